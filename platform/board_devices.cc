@@ -1,0 +1,273 @@
+#include "platform/board_devices.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/board_profile.h"
+#include "platform/run_env.h"
+
+namespace plat {
+
+const char* const kBoardDevicePaths[] = {
+    "/dev/tp2802dev", "/dev/tvidev",     "/dev/tw2865dev",  "/dev/tw2868dev",  "/dev/tw2964dev",
+    "/dev/tw2968dev", "/dev/cx268xx",    "/dev/nc_vdec",    "/dev/i2c",        "/dev/zevio",
+    "/dev/cx259xx",   "/dev/mv4101dev",  "/dev/mv4101dev0", "/dev/mv4101dev1", "/dev/mv4101dev2",
+    "/dev/mv4101dev3", "/dev/mv4101dev4", "/dev/mv4101dev5", "/dev/mv4101dev6", "/dev/mv4101dev7",
+    nullptr};
+
+namespace {
+
+enum DevKind { kHdAd, kSdAd, kNvp, kI2c, kZevio, kCx259, kMv4101 };
+
+struct LogState {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  std::map<uint64_t, uint32_t> i2cWritten;  // addr << 32 | reg
+};
+
+LogState& Log() {
+  static LogState* s = new LogState;
+  return *s;
+}
+
+void LogLine(const std::string& line) {
+  LogState& s = Log();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.lines.push_back(line);
+  std::string path = RunPath(("chip" + std::to_string(LocalChipId()) + ".board.log").c_str());
+  if (FILE* f = std::fopen(path.c_str(), "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
+DevKind KindOf(const std::string& p) {
+  if (p == "/dev/tp2802dev" || p == "/dev/tvidev") return kHdAd;
+  if (p == "/dev/nc_vdec") return kNvp;
+  if (p == "/dev/i2c") return kI2c;
+  if (p == "/dev/zevio") return kZevio;
+  if (p == "/dev/cx259xx") return kCx259;
+  if (p.rfind("/dev/mv4101dev", 0) == 0) return kMv4101;
+  return kSdAd;
+}
+
+// Bytes of the record a request carries: the size field of an encoded request, or
+// the fixed records of the drivers that use plain numbers.
+uint32_t RequestLen(DevKind kind, unsigned long req) {
+  if (req > 0xFFFF) return (req >> 16) & 0x3FFF;
+  switch (kind) {
+    case kNvp: {
+      static constexpr struct {
+        uint8_t nr, len;
+      } kNvpLens[] = {{8, 128}, {9, 4}, {11, 0}, {14, 8}, {15, 8}, {16, 8}, {17, 8}, {18, 8},
+                      {19, 3},  {20, 4}, {71, 12}, {73, 3}, {80, 12}};
+      for (const auto& l : kNvpLens)
+        if (l.nr == req) return l.len;
+      return 0;
+    }
+    case kI2c: return 20;
+    case kMv4101: return 404;
+    default: return 0;
+  }
+}
+
+std::string Hex(const void* p, uint32_t len) {
+  std::string s;
+  const auto* b = static_cast<const uint8_t*>(p);
+  char t[4];
+  for (uint32_t i = 0; i < len; ++i) {
+    std::snprintf(t, sizeof(t), "%02x", b[i]);
+    s += t;
+  }
+  return s;
+}
+
+uint32_t Rd32(const void* p, uint32_t off) {
+  uint32_t v;
+  std::memcpy(&v, static_cast<const uint8_t*>(p) + off, 4);
+  return v;
+}
+void Wr32(void* p, uint32_t off, uint32_t v) { std::memcpy(static_cast<uint8_t*>(p) + off, &v, 4); }
+
+// The TP28xx format code of a standard (first code that names it).
+uint32_t TpFormatOfVs(uint32_t vs) {
+  static constexpr uint8_t kCodeVs[][2] = {{0, 9},   {1, 8},   {4, 7},   {5, 6},   {2, 14},  {3, 13}, {10, 2},
+                                           {11, 1},  {12, 4},  {13, 3},  {19, 17}, {18, 18}, {17, 19}, {16, 20}};
+  for (const auto& cv : kCodeVs)
+    if (cv[1] == vs) return cv[0];
+  return 0xFF;
+}
+
+uint32_t Cx25930FormatOfVs(uint32_t vs) {
+  static constexpr uint8_t kVsOfCode[22] = {0, 1, 2, 9, 8, 7, 6, 5, 11, 10, 14, 13, 12, 9, 7, 6, 11, 14, 13, 16, 15, 16};
+  for (uint32_t c = 1; c < 22; ++c)
+    if (kVsOfCode[c] == vs) return c;
+  return 0;
+}
+
+// The TVI chips' norm code of a camera: AHD 720p cameras answer the 2.0 codes.
+uint32_t TviNormOfCam(const BoardCam& c) {
+  static constexpr uint8_t kCodeVs[][2] = {{0, 9},   {1, 8},   {4, 7},   {5, 6},   {2, 14},  {3, 13},
+                                           {10, 2},  {11, 1},  {12, 4},  {13, 3},  {19, 17}, {18, 18},
+                                           {17, 19}, {16, 20}};
+  if (c.family == kCamAhd && (c.vs == 6 || c.vs == 7)) return c.vs == 7 ? 8 : 9;
+  for (const auto& cv : kCodeVs)
+    if (cv[1] == c.vs) return cv[0];
+  return 0xFF;
+}
+
+bool CamPresent(const BoardCam* c) { return c && c->present; }
+
+// The HD-side camera at chip/chn, as `cam` (null when there is none).
+const BoardCam* HdCam(const void* arg, BoardCam* cam) {
+  return BoardCamAtPort(Rd32(arg, 0), Rd32(arg, 4), false, cam) ? cam : nullptr;
+}
+
+class BoardDev : public SimDevice {
+ public:
+  explicit BoardDev(const char* path) : path_(path), kind_(KindOf(path_)) { LogLine("open " + path_); }
+  ~BoardDev() override { LogLine("close " + path_); }
+
+  int Ioctl(unsigned long req, void* arg) override {
+    uint32_t len = RequestLen(kind_, req);
+    char head[96];
+    std::snprintf(head, sizeof(head), "ioctl %s 0x%08lx ", path_.c_str(), req);
+    LogLine(head + (arg ? Hex(arg, len) : std::string("-")));
+    if (len && !arg) return -1;
+    switch (kind_) {
+      case kHdAd: return HdAnswer(req, arg);
+      case kSdAd: return SdAnswer(req, arg);
+      case kNvp: return NvpAnswer(req, arg);
+      case kI2c: return I2cAnswer(req, arg);
+      case kCx259: return CxAnswer(req, arg);
+      default: return 0;
+    }
+  }
+
+ private:
+  static int HdAnswer(unsigned long req, void* arg) {
+    uint32_t nr = req & 0xFF;
+    if (nr == 0x1F) {
+      *static_cast<uint8_t*>(arg) = static_cast<uint8_t>(Board().build);
+      return 0;
+    }
+    BoardCam cam;
+    if (nr == 0x04 || nr == 0x16 || nr == 0x23 || nr == 0x19 || nr == 0x18) {
+      const BoardCam* c = HdCam(arg, &cam);
+      uint32_t v = nr == 0x04   ? !CamPresent(c)
+                   : nr == 0x19 ? (CamPresent(c) ? c->eq : 0)
+                   : CamPresent(c) ? TpFormatOfVs(c->vs) : 0xFF;
+      Wr32(arg, 8, v);
+    } else if (nr == 0x20) {
+      // One 12-byte record per HD chip (four chips): loss, norm code, camera type.
+      auto* t = static_cast<uint8_t*>(arg);
+      for (uint32_t chip = 0; chip < 4; ++chip)
+        for (uint32_t p = 0; p < 4; ++p) {
+          bool has = BoardCamAtAnyPort(chip, p, &cam) && cam.present && cam.family != kCamSdi;
+          t[chip * 12 + p] = !has;
+          t[chip * 12 + 4 + p] = static_cast<uint8_t>(has ? TviNormOfCam(cam) : 0xFF);
+          t[chip * 12 + 8 + p] = static_cast<uint8_t>(has ? cam.camType : 0);
+        }
+    } else if (nr == 0x15) {
+      auto* b = static_cast<uint8_t*>(arg);
+      BoardCoaxSent(b[0], b[1], b + 5);
+    } else if (nr == 0x1D) {
+      auto* b = static_cast<uint8_t*>(arg);
+      if (!BoardCoaxReply(b[0], b[1], b + 5)) return -1;
+    }
+    return 0;
+  }
+
+  static int SdAnswer(unsigned long req, void* arg) {
+    if ((req & 0xFF) != 0x0F) return 0;
+    uint32_t chip = Rd32(arg, 0);
+    for (uint32_t p = 0; p < 8; ++p) {
+      BoardCam cam;
+      const BoardCam* c = BoardCamAtPort(chip, p, true, &cam) ? &cam : nullptr;
+      if (CamPresent(c)) Wr32(arg, 4 + 4 * p, c->vs);
+      Wr32(arg, 36 + 4 * p, !CamPresent(c));
+    }
+    return 0;
+  }
+
+  static int NvpAnswer(unsigned long req, void* arg) {
+    if (req == 9) {
+      uint32_t lost = 0;
+      for (uint32_t port = 0; port < 32; ++port) {
+        BoardCam cam;
+        if (!BoardCamAtPort(port / 4, port % 4, false, &cam) || !cam.present) lost |= 1u << port;
+      }
+      Wr32(arg, 0, lost);
+    }
+    return 0;
+  }
+
+  static int I2cAnswer(unsigned long req, void* arg) {
+    auto* b = static_cast<uint8_t*>(arg);
+    uint64_t key = static_cast<uint64_t>(b[0]) << 32 | Rd32(arg, 4);
+    LogState& s = Log();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (req == 1) {
+      s.i2cWritten[key] = Rd32(arg, 12) & 0xFF;
+      return 0;
+    }
+    if (req != 3) return -1;
+    uint32_t v = 0;
+    if (auto it = s.i2cWritten.find(key); it != s.i2cWritten.end()) {
+      v = it->second;
+    } else {
+      for (const BoardI2cReg& r : Board().i2c)
+        if (r.addr == b[0] && r.reg == Rd32(arg, 4)) v = r.value;
+    }
+    Wr32(arg, 12, v & 0xFF);
+    return 0;
+  }
+
+  static int CxAnswer(unsigned long req, void* arg) {
+    uint32_t nr = req & 0xFF;
+    if (nr == 0x2B) {
+      // The answer record is 24 bytes, longer than the request's size field says.
+      std::memset(static_cast<uint8_t*>(arg) + 8, 0, 16);
+      return 0;
+    }
+    if (nr == 0x04 || nr == 0x09) {
+      BoardCam cam;
+      const BoardCam* c = HdCam(arg, &cam);
+      Wr32(arg, 8, nr == 0x04 ? CamPresent(c) : CamPresent(c) ? Cx25930FormatOfVs(c->vs) : 0);
+    } else if (nr == 0x01 || nr == 0x08) {
+      Wr32(arg, 8, 0);
+    }
+    return 0;
+  }
+
+  std::string path_;
+  DevKind kind_;
+};
+
+}  // namespace
+
+std::unique_ptr<SimDevice> BoardDeviceOpen(const char* path, int) {
+  for (const std::string& a : Board().absent)
+    if (a == path) {
+      LogLine(std::string("open ") + path + " refused");
+      return nullptr;
+    }
+  return std::make_unique<BoardDev>(path);
+}
+
+std::vector<std::string> BoardDevLog() {
+  LogState& s = Log();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.lines;
+}
+
+void BoardDevLogClear() {
+  LogState& s = Log();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.lines.clear();
+  s.i2cWritten.clear();
+}
+
+}  // namespace plat

@@ -1,0 +1,85 @@
+// The board simulator's profile: what hangs on each decoder-chip port, the chip
+// build byte, what the I2C bus answers, and which device nodes are missing. Read
+// from $DSPMEDIA_RUN/board<chip>.txt (written by the host emulator), one item a line:
+//
+//   cam CHAN vi=VICHN chip=C chn=N family=TVI|AHD|SD|SDI vs=VS coax=0|1 present=0|1
+//       [yuv=PATH fmt=nv12|nv16]       a camera (one line)
+//   build B                            build byte of the HD decoder chip
+//   i2c ADDR REG VALUE                 an I2C register's value
+//   absent PATH                        a device node that does not open
+//   at MS EVENT                        EVENT happens MS milliseconds after the
+//                                      board was first read
+//
+// Events (also appended at run time, one a line, to $DSPMEDIA_RUN/board<chip>.events,
+// which the simulator reads every 20 ms):
+//   plug CHAN | unplug CHAN            the camera of host channel CHAN comes or goes
+//   vs CHAN VS                         the camera changes to standard VS
+//   family CHAN TVI|AHD|SD|SDI         the camera is replaced by one of another kind
+//   camtype CHAN N                     the camera type byte the TVI chips report
+//   stall VICHN | unstall VICHN        the VI channel stops (starts) delivering
+//   coax CHAN B0 .. B7                 the camera's next coax reply (reply bytes 5-12)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+enum CamFamily : uint8_t { kCamTvi, kCamAhd, kCamSd, kCamSdi };
+
+struct BoardCam {
+  uint32_t chan = 0;      // the host's channel number
+  int32_t viChn = -1;     // the VI channel the camera's picture reaches
+  uint32_t chip = 0;      // decoder chip and its input
+  uint32_t chn = 0;
+  CamFamily family = kCamTvi;
+  uint32_t vs = 6;        // video standard (host numbering)
+  uint32_t coax = 0;
+  uint32_t present = 1;
+  std::string yuvPath;    // raw YUV frames instead of the pattern
+  bool yuvNv16 = false;
+  uint32_t eq = 5;        // the equaliser value the HD chip reads with a signal
+  uint32_t camType = 2;   // camera type byte of the TVI chips' status table
+};
+
+struct BoardEvent {
+  uint32_t atMs = 0;
+  std::string line;
+};
+
+struct BoardI2cReg {
+  uint32_t addr, reg, value;
+};
+
+struct BoardProfileSim {
+  std::vector<BoardCam> cams;
+  uint32_t build = 1;
+  std::vector<BoardI2cReg> i2c;
+  std::vector<std::string> absent;
+  std::vector<BoardEvent> timeline;  // in profile order
+};
+
+// Parses profile text; unknown or malformed lines are reported in `err` and skipped.
+BoardProfileSim ParseBoardProfileSim(const std::string& text, std::string* err);
+// The board of this process (loaded from the run folder on first use).
+const BoardProfileSim& Board();
+// Replaces the board (tests).
+void SetBoard(const BoardProfileSim& board);
+// A copy of the camera at decoder chip `chip` input `chn` of the SD or HD chips, at
+// any chip of that number (`BoardCamAtAnyPort`), or at VI channel `viChn`, as the
+// timeline has made it by now; false when none hangs there.
+bool BoardCamAtPort(uint32_t chip, uint32_t chn, bool sdSide, BoardCam* out);
+bool BoardCamAtAnyPort(uint32_t chip, uint32_t chn, BoardCam* out);
+bool BoardCamAtVi(int32_t viChn, BoardCam* out);
+// True while VI channel `viChn` is stalled.
+bool BoardViStalled(int32_t viChn);
+// Applies one event line; 0, or -1 with `err` saying why.
+int32_t ApplyBoardEvent(const std::string& line, std::string* err);
+// The coax side of a camera: a command sent to it, and the next reply (bytes 5-12 of
+// the reply record). A queued reply comes first; else a coax camera answers the last
+// command once with its bytes behind 0xB5. False when nothing is there.
+void BoardCoaxSent(uint32_t chip, uint32_t chn, const uint8_t cmd[7]);
+bool BoardCoaxReply(uint32_t chip, uint32_t chn, uint8_t reply[8]);
+
+}  // namespace plat

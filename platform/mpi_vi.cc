@@ -1,0 +1,415 @@
+// VI: devices, channels and the pictures they capture. Pictures are made when a
+// consumer asks for one (pull model): a channel's frame k is due k frame periods
+// after the channel was enabled; a consumer that has seen the newest frame sleeps
+// until the next one is due, and the first one to wake draws it.
+#include "platform/mpi_vi.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/osal/osal.h"
+#include "platform/board_profile.h"
+#include "platform/clock.h"
+#include "platform/frame_pool.h"
+#include "platform/mpi_sys_calls.h"
+#include "platform/pic_draw.h"
+
+namespace {
+
+// Lock order: the module lock, then a channel's lock.
+struct ViChnState {
+  OsalMutex lock;
+  bool attrSet = false, minorSet = false, enabled = false, userPic = false;
+  HI_S32 boundDev = -1, way = 0;
+  VI_CHN_ATTR_S attr{}, minor{};
+  HI_U32 depth = 0;
+  uint64_t startUs = 0;
+  plat::FramePool pool;
+  int32_t latest = -1;        // buffer of the newest frame
+  int64_t latestNo = -1;      // its frame number
+  VIDEO_FRAME_S latestFrame{};
+  std::unique_ptr<std::ifstream> yuv;
+};
+
+struct ViState {
+  OsalMutex lock;
+  VI_DEV_ATTR_S devAttr[VIU_MAX_DEV_NUM]{};
+  bool devAttrSet[VIU_MAX_DEV_NUM]{};
+  bool devEnabled[VIU_MAX_DEV_NUM]{};
+  HI_S32 drvParam = 0;
+  bool userPicSet = false;
+  VI_USERPIC_ATTR_S userPic{};
+  ViChnState chn[VIU_MAX_CHN_NUM];
+};
+
+ViState& State() {
+  static ViState* s = new ViState;
+  return *s;
+}
+
+bool DevOk(HI_S32 d) { return d >= 0 && d < VIU_MAX_DEV_NUM; }
+bool ChnOk(HI_S32 c) { return c >= 0 && c < VIU_MAX_CHN_NUM; }
+
+// Frames per second the channel delivers: the camera's standard, reduced by the
+// channel's frame-rate control.
+uint32_t ChnFps(HI_S32 viChn, const VI_CHN_ATTR_S& a) {
+  static constexpr uint8_t kStdFps[21] = {25, 30, 25, 30, 25, 24, 25, 30, 50, 60, 25,
+                                          30, 24, 25, 30, 50, 60, 25, 30, 50, 60};
+  plat::BoardCam camRec;
+  const plat::BoardCam* cam = plat::BoardCamAtVi(viChn, &camRec) ? &camRec : nullptr;
+  uint32_t fps = cam && cam->vs < 21 ? kStdFps[cam->vs] : 25;
+  if (a.s32SrcFrameRate > 0 && a.s32FrameRate > 0 && a.s32FrameRate < a.s32SrcFrameRate)
+    fps = fps * static_cast<uint32_t>(a.s32FrameRate) / static_cast<uint32_t>(a.s32SrcFrameRate);
+  return fps ? fps : 1;
+}
+
+// Draws frame `no` of the channel into buffer `idx`.
+void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, bool userPic, const ViState& s) {
+  const VI_CHN_ATTR_S& a = c.attr;
+  VIDEO_FRAME_S f{};
+  plat::FrameFromBuf(c.pool, idx, a.stDestSize.u32Width, a.stDestSize.u32Height, a.enPixFormat, &f);
+  plat::BoardCam camRec;
+  const plat::BoardCam* cam = plat::BoardCamAtVi(viChn, &camRec) ? &camRec : nullptr;
+  const bool fresh = c.pool.Fresh(idx);
+  // Only the pattern keeps what it drew; anything else makes the next pattern full.
+  c.pool.SetFresh(idx, true);
+  if (userPic) {
+    if (s.userPicSet && s.userPic.stUsrPicFrm.stVFrame.pVirAddr[0]) {
+      const VIDEO_FRAME_S& u = s.userPic.stUsrPicFrm.stVFrame;
+      plat::ScalePicture(u, {0, 0, u.u32Width, u.u32Height}, f);
+    } else {
+      plat::FillPicture(f, 128, 128);
+    }
+  } else if (!cam || !cam->present) {
+    plat::FillPicture(f, 16, 128);
+  } else if (!cam->yuvPath.empty()) {
+    if (!c.yuv) c.yuv = std::make_unique<std::ifstream>(cam->yuvPath, std::ios::binary);
+    uint32_t bytes = PictureBytes(f.u32Width, f.u32Height, cam->yuvNv16 ? PIXEL_FORMAT_YUV_SEMIPLANAR_422
+                                                                        : PIXEL_FORMAT_YUV_SEMIPLANAR_420);
+    if (bytes > c.pool.BufBytes()) bytes = c.pool.BufBytes();
+    if (!c.yuv->read(reinterpret_cast<char*>(f.pVirAddr[0]), bytes)) {
+      c.yuv->clear();
+      c.yuv->seekg(0);
+      c.yuv->read(reinterpret_cast<char*>(f.pVirAddr[0]), bytes);
+    }
+  } else {
+    plat::DrawPattern(f, cam->chan, static_cast<uint32_t>(no), fresh);
+    c.pool.SetFresh(idx, false);
+  }
+  c.latest = idx;
+  c.latestNo = no;
+  c.latestFrame = f;
+}
+
+}  // namespace
+
+HI_S32 HI_MPI_VI_SetDevAttr(HI_S32 ViDev, const VI_DEV_ATTR_S* a) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_SetDevAttr", "dev=%d intf=%d work=%d mask=%#x,%#x clk=%d rev=%d", ViDev,
+                                a ? a->enIntfMode : -1, a ? a->enWorkMode : -1, a ? a->au32CompMask[0] : 0,
+                                a ? a->au32CompMask[1] : 0, a ? a->enClkEdge : -1, a ? a->bDataRev : -1))
+    return r;
+  if (!DevOk(ViDev)) return HI_ERR_VI_INVALID_DEVID;
+  if (!a) return HI_ERR_VI_NULL_PTR;
+  ViState& s = State();
+  std::lock_guard<OsalMutex> g(s.lock);
+  if (s.devEnabled[ViDev]) return HI_ERR_VI_NOT_PERM;
+  s.devAttr[ViDev] = *a;
+  s.devAttrSet[ViDev] = true;
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_GetDevAttr(HI_S32 ViDev, VI_DEV_ATTR_S* a) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_GetDevAttr", "dev=%d", ViDev)) return r;
+  if (!DevOk(ViDev)) return HI_ERR_VI_INVALID_DEVID;
+  if (!a) return HI_ERR_VI_NULL_PTR;
+  ViState& s = State();
+  std::lock_guard<OsalMutex> g(s.lock);
+  if (!s.devAttrSet[ViDev]) return HI_ERR_VI_FAILED_NOTCONFIG;
+  *a = s.devAttr[ViDev];
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_EnableDev(HI_S32 ViDev) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_EnableDev", "dev=%d", ViDev)) return r;
+  if (!DevOk(ViDev)) return HI_ERR_VI_INVALID_DEVID;
+  ViState& s = State();
+  std::lock_guard<OsalMutex> g(s.lock);
+  if (!s.devAttrSet[ViDev]) return HI_ERR_VI_FAILED_NOTCONFIG;
+  s.devEnabled[ViDev] = true;
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_DisableDev(HI_S32 ViDev) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_DisableDev", "dev=%d", ViDev)) return r;
+  if (!DevOk(ViDev)) return HI_ERR_VI_INVALID_DEVID;
+  ViState& s = State();
+  std::lock_guard<OsalMutex> g(s.lock);
+  s.devEnabled[ViDev] = false;
+  return HI_SUCCESS;
+}
+
+static HI_S32 SetAttr(const char* name, HI_S32 ViChn, const VI_CHN_ATTR_S* a, bool minor) {
+  if (HI_S32 r = plat::MpiEnter(name, "chn=%d cap=%d,%d,%ux%u dest=%ux%u sel=%d pix=%d fps=%d/%d", ViChn,
+                                a ? a->stCapRect.s32X : 0, a ? a->stCapRect.s32Y : 0, a ? a->stCapRect.u32Width : 0,
+                                a ? a->stCapRect.u32Height : 0, a ? a->stDestSize.u32Width : 0,
+                                a ? a->stDestSize.u32Height : 0, a ? a->enCapSel : 0, a ? a->enPixFormat : 0,
+                                a ? a->s32SrcFrameRate : 0, a ? a->s32FrameRate : 0))
+    return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  if (!a) return HI_ERR_VI_NULL_PTR;
+  if (!a->stDestSize.u32Width || !a->stDestSize.u32Height || a->stDestSize.u32Width > 4096 ||
+      a->stDestSize.u32Height > 4096 ||
+      (a->enPixFormat != PIXEL_FORMAT_YUV_SEMIPLANAR_420 && a->enPixFormat != PIXEL_FORMAT_YUV_SEMIPLANAR_422))
+    return HI_ERR_VI_ILLEGAL_PARAM;
+  ViChnState& c = State().chn[ViChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  if (minor) {
+    c.minor = *a;
+    c.minorSet = true;
+  } else {
+    c.attr = *a;
+    c.attrSet = true;
+  }
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_SetChnAttr(HI_S32 ViChn, const VI_CHN_ATTR_S* a) { return SetAttr("HI_MPI_VI_SetChnAttr", ViChn, a, false); }
+HI_S32 HI_MPI_VI_SetChnMinorAttr(HI_S32 ViChn, const VI_CHN_ATTR_S* a) {
+  return SetAttr("HI_MPI_VI_SetChnMinorAttr", ViChn, a, true);
+}
+
+HI_S32 HI_MPI_VI_GetChnAttr(HI_S32 ViChn, VI_CHN_ATTR_S* a) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_GetChnAttr", "chn=%d", ViChn)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  if (!a) return HI_ERR_VI_NULL_PTR;
+  ViChnState& c = State().chn[ViChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  if (!c.attrSet) return HI_ERR_VI_FAILED_NOTCONFIG;
+  *a = c.attr;
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_ClearChnMinorAttr(HI_S32 ViChn) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_ClearChnMinorAttr", "chn=%d", ViChn)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  ViChnState& c = State().chn[ViChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  c.minorSet = false;
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_ChnBind(HI_S32 ViChn, HI_S32 ViDev, HI_S32 ViWay) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_ChnBind", "chn=%d dev=%d way=%d", ViChn, ViDev, ViWay)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  if (!DevOk(ViDev)) return HI_ERR_VI_INVALID_DEVID;
+  ViChnState& c = State().chn[ViChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  c.boundDev = ViDev;
+  c.way = ViWay;
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_ChnUnBind(HI_S32 ViChn) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_ChnUnBind", "chn=%d", ViChn)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  ViChnState& c = State().chn[ViChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  c.boundDev = -1;
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_EnableChn(HI_S32 ViChn) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_EnableChn", "chn=%d", ViChn)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  ViChnState& c = State().chn[ViChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  if (!c.attrSet) return HI_ERR_VI_FAILED_NOTCONFIG;
+  if (!c.enabled) {
+    c.enabled = true;
+    c.startUs = plat::MonotonicUs();
+    c.latestNo = -1;
+  }
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_DisableChn(HI_S32 ViChn) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_DisableChn", "chn=%d", ViChn)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  ViChnState& c = State().chn[ViChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  c.enabled = false;
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_SetFrameDepth(HI_S32 ViChn, HI_U32 u32Depth) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_SetFrameDepth", "chn=%d depth=%u", ViChn, u32Depth)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  if (u32Depth > 8) return HI_ERR_VI_ILLEGAL_PARAM;
+  ViChnState& c = State().chn[ViChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  c.depth = u32Depth;
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_GetFrameDepth(HI_S32 ViChn, HI_U32* pu32Depth) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_GetFrameDepth", "chn=%d", ViChn)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  if (!pu32Depth) return HI_ERR_VI_NULL_PTR;
+  ViChnState& c = State().chn[ViChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  *pu32Depth = c.depth;
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_GetFrameTimeOut(HI_S32 ViChn, VIDEO_FRAME_INFO_S* f, HI_U32 u32MilliSec) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_GetFrameTimeOut", "chn=%d ms=%u", ViChn, u32MilliSec)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  if (!f) return HI_ERR_VI_NULL_PTR;
+  {
+    ViChnState& c = State().chn[ViChn];
+    std::lock_guard<OsalMutex> g(c.lock);
+    if (c.depth == 0) return HI_ERR_VI_NOT_PERM;  // frames are kept for the caller only with a depth
+  }
+  return plat::ViTakeFrame(ViChn, 0xFFFFFFFF, static_cast<HI_S32>(u32MilliSec), f);
+}
+
+HI_S32 HI_MPI_VI_ReleaseFrame(HI_S32 ViChn, const VIDEO_FRAME_INFO_S* f) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_ReleaseFrame", "chn=%d", ViChn)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  if (!f) return HI_ERR_VI_NULL_PTR;
+  plat::ViPutFrame(ViChn, f);
+  return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VI_SetUserPic(const VI_USERPIC_ATTR_S* p) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_SetUserPic")) return r;
+  if (!p) return HI_ERR_VI_NULL_PTR;
+  ViState& s = State();
+  std::lock_guard<OsalMutex> g(s.lock);
+  s.userPic = *p;
+  s.userPicSet = true;
+  return HI_SUCCESS;
+}
+
+static HI_S32 UserPic(const char* name, HI_S32 ViChn, bool on) {
+  if (HI_S32 r = plat::MpiEnter(name, "chn=%d", ViChn)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  ViChnState& c = State().chn[ViChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  c.userPic = on;
+  return HI_SUCCESS;
+}
+HI_S32 HI_MPI_VI_EnableChnInterrupt(HI_S32 ViChn) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_EnableChnInterrupt", "chn=%d", ViChn)) return r;
+  return ChnOk(ViChn) ? HI_SUCCESS : HI_ERR_VI_INVALID_CHNID;
+}
+
+HI_S32 HI_MPI_VI_DisableChnInterrupt(HI_S32 ViChn) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_DisableChnInterrupt", "chn=%d", ViChn)) return r;
+  return ChnOk(ViChn) ? HI_SUCCESS : HI_ERR_VI_INVALID_CHNID;
+}
+
+HI_S32 HI_MPI_VI_EnableUserPic(HI_S32 ViChn) { return UserPic("HI_MPI_VI_EnableUserPic", ViChn, true); }
+HI_S32 HI_MPI_VI_DisableUserPic(HI_S32 ViChn) { return UserPic("HI_MPI_VI_DisableUserPic", ViChn, false); }
+
+HI_S32 HI_MPI_VI_EnableCascade(HI_S32 ViDev) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_EnableCascade", "dev=%d", ViDev)) return r;
+  return DevOk(ViDev) ? HI_SUCCESS : HI_ERR_VI_INVALID_DEVID;
+}
+
+HI_S32 HI_MPI_VI_EnableCascadeChn(HI_S32 ViChn) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_EnableCascadeChn", "chn=%d", ViChn)) return r;
+  return ChnOk(ViChn) ? HI_SUCCESS : HI_ERR_VI_INVALID_CHNID;
+}
+
+HI_S32 HI_MPI_VI_SetDrvIntParam(HI_S32 s32Value) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_SetDrvIntParam", "value=%d", s32Value)) return r;
+  ViState& s = State();
+  std::lock_guard<OsalMutex> g(s.lock);
+  s.drvParam = s32Value;
+  return HI_SUCCESS;
+}
+
+namespace plat {
+
+void ViReset() {
+  ViState& s = State();
+  {
+    std::lock_guard<OsalMutex> g(s.lock);
+    for (int d = 0; d < VIU_MAX_DEV_NUM; ++d) s.devAttrSet[d] = s.devEnabled[d] = false;
+    s.userPicSet = false;
+  }
+  for (ViChnState& c : s.chn) {
+    std::lock_guard<OsalMutex> g(c.lock);
+    c.attrSet = c.minorSet = c.enabled = c.userPic = false;
+    c.boundDev = -1;
+    c.depth = 0;
+    c.latest = -1;
+    c.latestNo = -1;
+    c.yuv.reset();
+  }
+}
+
+HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_S32 timeoutMs, VIDEO_FRAME_INFO_S* out) {
+  if (!ChnOk(viChn)) return HI_ERR_VI_INVALID_CHNID;
+  ViState& s = State();
+  ViChnState& c = s.chn[viChn];
+  const uint64_t deadline = timeoutMs < 0 ? UINT64_MAX : MonotonicUs() + static_cast<uint64_t>(timeoutMs) * 1000;
+  for (;;) {
+    uint64_t dueUs = 0;
+    if (BoardViStalled(viChn)) {
+      // A stalled channel delivers nothing until the board lets it go again.
+      const uint64_t now = MonotonicUs();
+      if (now >= deadline) return HI_ERR_VI_BUF_EMPTY;
+      SleepUs(deadline - now < 20000 ? deadline - now : 20000);
+      continue;
+    }
+    {
+      std::lock_guard<OsalMutex> g(c.lock);
+      if (!c.enabled) return HI_ERR_VI_NOT_PERM;
+      const uint64_t period = 1000000 / ChnFps(viChn, c.attr);
+      const uint64_t now = MonotonicUs();
+      const int64_t dueNo = static_cast<int64_t>((now - c.startUs) / period);
+      const bool seen = c.latestNo >= 0 && static_cast<HI_U32>(c.latestNo * 2) == lastTimeRef;
+      if (dueNo > c.latestNo) {
+        const VI_CHN_ATTR_S& a = c.attr;
+        if (!c.pool.Reserve("vi" + std::to_string(viChn),
+                            PictureBytes(a.stDestSize.u32Width, a.stDestSize.u32Height, a.enPixFormat), 4))
+          return HI_ERR_VI_BUSY;
+        int32_t idx = c.pool.Take();
+        if (idx < 0) return HI_ERR_VI_BUSY;  // every buffer is held by consumers
+        if (c.latest >= 0) c.pool.Put(c.latest);  // the channel's own hold on the old frame
+        MakeFrame(viChn, c, idx, dueNo, c.userPic, s);
+        c.latestFrame.u64pts = c.startUs + static_cast<uint64_t>(dueNo) * period;
+        c.latestFrame.u32TimeRef = static_cast<HI_U32>(dueNo * 2);
+      } else if (!seen && c.latest >= 0) {
+        // the newest frame is new to this consumer
+      } else {
+        dueUs = c.startUs + static_cast<uint64_t>(c.latestNo + 1) * period;
+      }
+      if (!dueUs) {
+        c.pool.Ref(c.latest);
+        out->stVFrame = c.latestFrame;
+        out->u32PoolId = static_cast<HI_U32>(c.latest);
+        return HI_SUCCESS;
+      }
+    }
+    const uint64_t now = MonotonicUs();
+    if (now >= deadline) return HI_ERR_VI_BUF_EMPTY;
+    uint64_t wake = dueUs < deadline ? dueUs : deadline;
+    if (wake > now) SleepUs(wake - now);
+  }
+}
+
+void ViPutFrame(HI_S32 viChn, const VIDEO_FRAME_INFO_S* frame) {
+  if (!ChnOk(viChn) || !frame) return;
+  ViChnState& c = State().chn[viChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  c.pool.Put(static_cast<int32_t>(frame->u32PoolId));
+}
+
+}  // namespace plat

@@ -1,0 +1,155 @@
+#include "platform/venc_h264.h"
+
+#include <wels/codec_api.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+ISVCEncoder* Enc(void* p) { return static_cast<ISVCEncoder*>(p); }
+
+bool IsCbr(HI_S32 mode) { return mode == VENC_RC_MODE_H264CBR || mode == VENC_RC_MODE_H264CBRv2; }
+
+// Semi-planar picture to planar I420 of the encoded size; missing rows and columns
+// repeat the picture's edge.
+void ToI420(const VENC_PIC_S& pic, uint32_t w, uint32_t h, uint8_t* out) {
+  const uint32_t pw = std::max<HI_U32>(pic.u32Width, 2), ph = std::max<HI_U32>(pic.u32Height, 2);
+  uint8_t* y = out;
+  uint8_t* u = out + w * h;
+  uint8_t* v = u + (w / 2) * (h / 2);
+  for (uint32_t r = 0; r < h; ++r) {
+    const uint8_t* src = pic.pY + std::min(r, ph - 1) * pic.u32StrideY;
+    uint32_t n = std::min(w, pw);
+    std::memcpy(y + r * w, src, n);
+    if (n < w) std::memset(y + r * w + n, src[n - 1], w - n);
+  }
+  for (uint32_t r = 0; r < h / 2; ++r) {
+    uint32_t sr = std::min(r, ph / 2 - 1);
+    if (pic.bYuv422) sr *= 2;
+    const uint8_t* src = pic.pUV + sr * pic.u32StrideUV;
+    for (uint32_t c = 0; c < w / 2; ++c) {
+      uint32_t sc = std::min(c, pw / 2 - 1);
+      u[r * (w / 2) + c] = src[2 * sc];
+      v[r * (w / 2) + c] = src[2 * sc + 1];
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t TargetFps(const VENC_CHN_ATTR_S& attr) {
+  HI_U32 f = IsCbr(attr.enRcMode) ? attr.stAttrH264Cbr.fr32TargetFrmRate : attr.stAttrH264Vbr.fr32TargetFrmRate;
+  if (f > 0xFFFF || f == 0) return 1;
+  return f;
+}
+
+H264Encoder::~H264Encoder() { Close(); }
+
+void H264Encoder::Close() {
+  if (!enc_) return;
+  Enc(enc_)->Uninitialize();
+  WelsDestroySVCEncoder(Enc(enc_));
+  enc_ = nullptr;
+}
+
+bool H264Encoder::Open(const VENC_CHN_ATTR_S& attr, uint32_t fps) {
+  Close();
+  ISVCEncoder* e = nullptr;
+  if (WelsCreateSVCEncoder(&e) != 0 || !e) return false;
+  const VENC_ATTR_H264_S& a = attr.stAttrH264e;
+  width_ = a.u32PicWidth & ~1u;
+  height_ = a.u32PicHeight & ~1u;
+  const bool cbr = IsCbr(attr.enRcMode);
+  const uint32_t kbps = cbr ? attr.stAttrH264Cbr.u32BitRate : attr.stAttrH264Vbr.u32MaxBitRate;
+  const uint32_t gop = cbr ? attr.stAttrH264Cbr.u32Gop : attr.stAttrH264Vbr.u32Gop;
+
+  int quiet = WELS_LOG_ERROR;
+  e->SetOption(ENCODER_OPTION_TRACE_LEVEL, &quiet);
+  SEncParamExt p;
+  e->GetDefaultParams(&p);
+  p.iUsageType = CAMERA_VIDEO_REAL_TIME;
+  p.iPicWidth = static_cast<int>(width_);
+  p.iPicHeight = static_cast<int>(height_);
+  p.iTargetBitrate = static_cast<int>(std::max<uint32_t>(kbps, 8) * 1024);
+  p.iMaxBitrate = p.iTargetBitrate;
+  p.iRCMode = cbr ? RC_BITRATE_MODE : RC_QUALITY_MODE;
+  p.fMaxFrameRate = static_cast<float>(std::max<uint32_t>(fps, 1));
+  p.iTemporalLayerNum = 1;
+  p.iSpatialLayerNum = 1;
+  p.uiIntraPeriod = std::max<uint32_t>(gop, 1);
+  p.eSpsPpsIdStrategy = CONSTANT_ID;
+  p.bPrefixNalAddingCtrl = false;
+  p.bEnableSSEI = false;
+  p.bEnableFrameSkip = false;
+  p.bEnableSceneChangeDetect = false;
+  p.bEnableBackgroundDetection = false;
+  p.iMultipleThreadIdc = 1;
+  p.iNumRefFrame = 1;
+  if (!cbr) {
+    p.iMaxQp = static_cast<int>(attr.stAttrH264Vbr.u32MaxQp);
+    p.iMinQp = static_cast<int>(attr.stAttrH264Vbr.u32MinQp);
+  }
+  SSpatialLayerConfig& l = p.sSpatialLayers[0];
+  l.iVideoWidth = p.iPicWidth;
+  l.iVideoHeight = p.iPicHeight;
+  l.fFrameRate = p.fMaxFrameRate;
+  l.iSpatialBitrate = p.iTargetBitrate;
+  l.iMaxSpatialBitrate = p.iTargetBitrate;
+  l.sSliceArgument.uiSliceMode = SM_SINGLE_SLICE;
+  if (e->InitializeExt(&p) != 0) {
+    WelsDestroySVCEncoder(e);
+    return false;
+  }
+  int fmt = videoFormatI420;
+  e->SetOption(ENCODER_OPTION_DATAFORMAT, &fmt);
+  enc_ = e;
+  i420_.assign(width_ * height_ * 3 / 2, 0);
+  idrPending_ = false;
+  return true;
+}
+
+bool H264Encoder::Encode(const VENC_PIC_S& pic, H264Frame* out) {
+  out->nals.clear();
+  out->key = false;
+  if (!enc_ || !pic.pY || !pic.pUV) return false;
+  ToI420(pic, width_, height_, i420_.data());
+  if (idrPending_) {
+    Enc(enc_)->ForceIntraFrame(true);
+    idrPending_ = false;
+  }
+  SSourcePicture src{};
+  src.iColorFormat = videoFormatI420;
+  src.iPicWidth = static_cast<int>(width_);
+  src.iPicHeight = static_cast<int>(height_);
+  src.iStride[0] = static_cast<int>(width_);
+  src.iStride[1] = src.iStride[2] = static_cast<int>(width_ / 2);
+  src.pData[0] = i420_.data();
+  src.pData[1] = i420_.data() + width_ * height_;
+  src.pData[2] = src.pData[1] + (width_ / 2) * (height_ / 2);
+  src.uiTimeStamp = static_cast<long long>(pic.u64Pts / 1000);
+  SFrameBSInfo info{};
+  if (Enc(enc_)->EncodeFrame(&src, &info) != cmResultSuccess) return false;
+  if (info.eFrameType == videoFrameTypeSkip || info.eFrameType == videoFrameTypeInvalid) return true;
+  out->key = info.eFrameType == videoFrameTypeIDR;
+  for (int i = 0; i < info.iLayerNum; ++i) {
+    const SLayerBSInfo& layer = info.sLayerInfo[i];
+    const uint8_t* p = layer.pBsBuf;
+    for (int n = 0; n < layer.iNalCount; ++n) {
+      const uint32_t len = static_cast<uint32_t>(layer.pNalLengthInByte[n]);
+      H264Nal nal;
+      // OpenH264 writes 4-byte start codes; a 3-byte one gets a zero in front.
+      const size_t lead = len >= 3 && p[0] == 0 && p[1] == 0 && p[2] == 1 ? 1 : 0;
+      nal.bytes.assign(lead + len, 0);
+      if (len) std::memcpy(nal.bytes.data() + lead, p, len);
+      nal.type = nal.bytes.size() > 4 ? nal.bytes[4] & 0x1F : 0;
+      out->nals.push_back(std::move(nal));
+      p += len;
+    }
+  }
+  return true;
+}
+
+}  // namespace plat
