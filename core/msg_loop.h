@@ -1,0 +1,40 @@
+// Program entry of the link and the message loop on port 100.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/wire/dsp_init_para.h"
+#include "core/wire/pciv_msg_head.h"
+
+inline constexpr uint32_t kCmdAssemblyBufLen = 256000;
+
+using MsgLoopDispatch = int32_t (*)(uint32_t code, uint32_t chan, uint32_t* pParam, uint8_t* pBody);
+using MsgLoopStart = int32_t (*)(DspInitPara* pInitPara);
+
+// What the message loop keeps between messages.
+struct MsgLoopState {
+  MsgLoopDispatch dispatch = nullptr;  // the dispatcher (SendCmdToDsp once MsgLoopInit ran)
+  MsgLoopStart start = nullptr;        // the system start (InitDsp without a data sink)
+  std::unique_ptr<uint8_t[]> cmdBuf;   // command assembly, kCmdAssemblyBufLen bytes
+  uint32_t cmdCount = 0;
+  std::unique_ptr<uint8_t[]> initBuf;  // SlaveInitPara receive buffer
+  uint32_t initCount = 0;
+  bool initDone = false;
+  uint32_t pendingWaitStart = 0;       // type-4 requests waiting for the ready flag
+  uint32_t senderSetUp[kTransChanCnt] = {};
+};
+
+// Sets up the link to the host (chipRole non-zero: this chip is a further chip) and
+// starts the message loop and the task-status thread.
+int32_t InitPciv(int32_t chipRole);
+// Sends an empty type-19 acknowledgement to the host on port 100.
+int32_t SendAckToMaster();
+// The thread "SlaveProPcivMsg".
+void* tskSlaveProcessPcivMsg(void*);
+
+// Allocates the loop's buffers and sets the dispatcher and the system start;
+// false when memory is short.
+bool MsgLoopInit(MsgLoopState* st);
+// Handles one message read from the host on port 100.
+void MsgLoopHandle(MsgLoopState* st, PcivMsg* msg);
