@@ -1,0 +1,13 @@
+// MjpegEsDemux over a ring fed in pieces.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_input.h"
+#include "vdec/demux/es_demux.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  EsDemuxCtx ctx{};
+  ctx.callback = &fuzzin::TouchFrame;
+  fuzzin::Run(fuzzin::Split(data, size), [&](DemuxInput& in) { MjpegEsDemux(&ctx, &in); });
+  return 0;
+}
