@@ -1,0 +1,38 @@
+// The signal-detection threads that the decoder-chip start-up starts, and the
+// classification of the mixed boards' chip ports.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "vin/vi_param.h"
+
+void* tskVideoDetect(void*);
+void* tskVideoERRDetect(void*);
+void* tskVideoDetectSd(void*);
+void* tskVideoDetectMix(void*);
+
+// Set by tskVideoERRDetect when a VI channel stops delivering; the next detection
+// round reconfigures the channel and clears it.
+extern std::atomic<uint32_t> bForceViChange[kViParamCnt];
+
+// Per HD chip of the mixed boards: the multiplexing word, last round's word and a
+// change flag; per channel the loss-change and reconfiguration flags.
+inline constexpr uint32_t kNormChips = 4;
+struct NormStatRec {
+  uint32_t chipWord[kNormChips];
+  uint32_t prevWord[kNormChips];
+  uint32_t chipChanged[kNormChips];
+};
+extern NormStatRec NormStat;
+
+// One round of classification; 0, or -1 when a channel reported a standard outside
+// the handled set. `lossChange` and `reconfig` are per channel.
+int32_t do_Norm_Statistics(NormStatRec* normStat, uint32_t* prevNormStat, uint32_t* lossChange, uint32_t* reconfig,
+                           uint32_t* chipModeChange);
+// One pass of each thread's loop body (tests drive them without the threads).
+void VideoDetectRound();
+void VideoDetectSdRound();
+void VideoDetectMixRound();
+// One step of tskVideoERRDetect on `chan`.
+void VideoErrDetectStep(uint32_t chan);

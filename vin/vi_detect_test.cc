@@ -1,0 +1,120 @@
+// Mixed-board classification, the TP28xx standard search and the coax PTZ command and
+// reply paths against the simulated board.
+#include "vin/vi_detect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/board_profile.h"
+#include "platform/dev.h"
+#include "vin/coax_ptz.h"
+#include "vin/vi_chip_dev.h"
+#include "vin/vi_status.h"
+#include "vin/vin_cmds.h"
+#include "vin/vin_start.h"
+#include "vin/vin_test_fixture.h"
+
+namespace {
+
+class ViDetectTest : public VinFixture {
+ protected:
+  void SetUp() override {
+    VinFixture::SetUp();
+    ResetViStatusState();
+    g_AdChip = {};
+    std::memset(&NormStat, 0, sizeof(NormStat));
+  }
+  void TearDown() override {
+    if (g_AdChip.hdFd > 0) DevClose(g_AdChip.hdFd);
+    g_AdChip = {};
+    VinFixture::TearDown();
+  }
+  // Four channels on HD chip 0; each port {loss, vs, camera type}.
+  void Ports(const uint32_t (&p)[4][3]) {
+    for (uint32_t c = 0; c < 4; ++c) {
+      viParam[c].hdAdChip = 0;
+      viParam[c].hdAdChn = c;
+      HdChanStat[c] = {p[c][0], p[c][1], 0, p[c][2], 0};
+    }
+  }
+  void Hd(const char* board) {
+    std::string err;
+    plat::SetBoard(plat::ParseBoardProfileSim(board, &err));
+    ASSERT_EQ(err, "");
+    g_AdChip.hdFd = DevOpen("/dev/tvidev", 2);
+    ASSERT_GT(g_AdChip.hdFd, 0);
+  }
+};
+
+TEST_F(ViDetectTest, ChipWordsOfPortMixes) {
+  Board(47, 4);
+  struct Case {
+    uint32_t ports[4][3];
+    uint32_t word;
+    int32_t awayPort;  // the port switched away, -1 none
+  } cases[] = {
+      // SD cameras on ports 1 and 3, a whole-port camera on 0, port 2 lost.
+      {{{0, 6, 2}, {0, 2, 0}, {1, 0, 0}, {0, 2, 0}}, 0x30005, -1},
+      // SD on 0, 1, 2 and a whole-port camera on 3: port 2 (paired with 3) goes away.
+      {{{0, 2, 0}, {0, 2, 0}, {0, 2, 0}, {0, 7, 2}}, 0x30000, 2},
+      {{{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}, 0x60000, -1},
+      {{{0, 6, 2}, {1, 0, 0}, {0, 6, 2}, {0, 6, 2}}, 0x10000, -1},
+      {{{0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}}, 0x50000, -1},
+  };
+  for (const Case& c : cases) {
+    Ports(c.ports);
+    uint32_t prev[kNormChips] = {}, loss[kViParamCnt] = {}, reconf[kViParamCnt] = {};
+    EXPECT_EQ(do_Norm_Statistics(&NormStat, prev, loss, reconf, NormStat.chipChanged), 0);
+    EXPECT_EQ(NormStat.chipWord[0], c.word) << std::hex << c.word;
+    EXPECT_EQ(NormStat.chipChanged[0], 1u);
+    for (uint32_t p = 0; p < 4; ++p) {
+      EXPECT_EQ(HdChanStat[p].bAway, c.awayPort == int32_t(p) ? 1u : 0u) << p;
+    }
+    if (c.awayPort >= 0) {
+      EXPECT_EQ(HdChanStat[c.awayPort].awayVs, 2u);
+    }
+  }
+}
+
+TEST_F(ViDetectTest, UnknownStandardFailsTheRound) {
+  Board(47, 4);
+  Ports({{0, 5, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}});
+  uint32_t prev[kNormChips] = {}, loss[kViParamCnt] = {}, reconf[kViParamCnt] = {};
+  EXPECT_EQ(do_Norm_Statistics(&NormStat, prev, loss, reconf, NormStat.chipChanged), -1);
+}
+
+TEST_F(ViDetectTest, SearchConfirmsTheFormatTheChipReads) {
+  Board(26, 4);
+  dip_->boardType = 27;
+  dip_->reserved[7] = 4;  // build 2
+  tpBuild = 2;
+  Hd("cam 0 vi=0 chip=0 chn=0 family=TVI vs=7 eq=0\n");
+  viParam[0].bLossSig = 1;
+  viParam[0].vs = 6;
+  g_AdChip.sdLoss[0] = 1;
+  uint32_t vs = 0, loss = 1;
+  ASSERT_EQ(Tp2802SearchVs(0, &vs, &loss), 0);
+  EXPECT_EQ(vs, 7u);  // format 4 read while 0 was tried
+  EXPECT_EQ(loss, 0u);
+}
+
+TEST_F(ViDetectTest, CoaxTemplateOnlySendsNothing) {
+  Board(47, 4, 1);
+  dip_->boardType = 30;
+  Hd("cam 0 vi=0 chip=0 chn=0 family=TVI vs=6 coax=1\n");
+  uint8_t body[20] = {};
+  body[16] = 1;
+  body[5] = 0x3F;
+  for (uint8_t fourth : {0xF2, 0x02}) {
+    CoaxKeepaliveTemplate[3] = fourth;
+    plat::BoardDevLogClear();
+    EXPECT_EQ(HostSetPtzByCoax(0, nullptr, body), 0);
+    EXPECT_EQ(CoaxKeepaliveTemplate[3], fourth == 0xF2 ? 0xF2 : 0x32);
+    for (const std::string& l : plat::BoardDevLog()) {
+      EXPECT_EQ(l.find("0x40137415"), std::string::npos) << l;
+    }
+  }
+}
+
+}  // namespace

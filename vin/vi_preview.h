@@ -1,0 +1,76 @@
+// The live preview of the local inputs: which input is shown in which window of a
+// display (commands 108 and 229) and the electronic zoom of one input into a window
+// (command 180).
+//
+// The binding writes the chosen preview group, the current preview source and the
+// preview port the way vpss_double_fields.h maps them, takes the channel's
+// viDispLock around every bind change, and ends with ReconfigDoubleVpss on a
+// double-VPSS channel (after the lock is released: the re-plan takes it itself).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/mpi_vo.h"
+
+// The host's 36-byte preview record; only the VO channel and the display are read.
+struct __attribute__((packed)) EncDispReq {
+  uint32_t words0to4[5];
+  uint32_t voChn;  // word 5
+  uint32_t disp;   // word 6
+  uint32_t words7to8[2];
+};
+static_assert(sizeof(EncDispReq) == 36);
+static_assert(offsetof(EncDispReq, voChn) == 20);
+static_assert(offsetof(EncDispReq, disp) == 24);
+
+// One entry of command 229 (36 of them, entry i for input channel i).
+struct __attribute__((packed)) AllEncDispEntry {
+  uint32_t bValid;
+  uint32_t bOpen;
+  EncDispReq req;
+};
+static_assert(sizeof(AllEncDispEntry) == 44);
+inline constexpr uint32_t kAllEncDispEntries = 36;
+static_assert(sizeof(AllEncDispEntry) * kAllEncDispEntries == 1584);
+
+// Body of command 180.
+struct __attribute__((packed)) PreviewZoomReq {
+  uint32_t x, y, w, h;
+  uint32_t words4to8[5];
+  uint32_t voChn;  // word 9
+  uint32_t disp;   // word 10
+  uint32_t words11to12[2];
+};
+static_assert(sizeof(PreviewZoomReq) == 52);
+static_assert(offsetof(PreviewZoomReq, voChn) == 36);
+static_assert(offsetof(PreviewZoomReq, disp) == 40);
+
+inline constexpr uint32_t kPrevDispCnt = 8;
+inline constexpr uint32_t kPrevVoChnCnt = static_cast<uint32_t>(VO_MAX_CHN_NUM);
+
+// The display side as far as the preview binding keeps it: per VO channel of a
+// display whether this binding bound it and from which VPSS group and port.
+struct PrevVoChnRec {
+  uint32_t bBound;
+  uint32_t srcGrp;
+  uint32_t srcPort;
+};
+struct PrevDispRec {
+  uint32_t voDev;  // the display's VO device
+  uint32_t width, height;
+  PrevVoChnRec chn[kPrevVoChnCnt];
+};
+extern PrevDispRec g_PrevDisp[kPrevDispCnt];
+// Per channel and display: the window needs whole frames, the zoom is active.
+extern uint32_t g_PrevFullFrame[32][kPrevDispCnt];
+extern uint32_t g_PrevZoomOn[32][kPrevDispCnt];
+
+// Display d on VO device d, HD devices 1920 x 1080, the others 720 x 576; nothing
+// bound, no zoom.
+void ResetPreviewState();
+
+// 0, HOST_CMD_BAD_PARAM (bad channel, display or VO channel) or -1 / the failing
+// platform result.
+int32_t SetEncDspDisp(uint32_t chan, uint32_t disp, uint32_t voDev, uint32_t voChn, uint32_t bOpen,
+                      uint32_t bFromHost);
