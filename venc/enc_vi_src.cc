@@ -1,0 +1,41 @@
+#include "venc/enc_vi_src.h"
+
+#include "core/dsp_init_para.h"
+#include "vin/video_std.h"
+#include "vin/vin_start.h"
+
+void EncStdInfo(uint32_t vs, uint32_t* width, uint32_t* height, uint32_t* fps, uint32_t* bHd, uint32_t* sizeClass) {
+  const VideoStd& s = VideoStdOf(vs);
+  *width = s.width;
+  *height = s.height;
+  *fps = s.fps;
+  *bHd = s.bHd;
+  *sizeClass = s.sizeClass;
+}
+
+bool EncViSrcOf(uint32_t chan, EncViSrc* out) {
+  if (chan >= kViParamCnt || !out) return false;
+  const ViParam& v = viParam[chan];
+  *out = {};
+  // Until the input reports a standard, the host's video standard stands in.
+  uint32_t vs = v.vs;
+  if (vs == kVsNone || !IsValidVs(vs)) vs = g_pDspInitPara && g_pDspInitPara->voStandard == kVsNtsc ? kVsNtsc : kVsPal;
+  const VideoStd& s = VideoStdOf(vs);
+  out->vs = vs;
+  out->sizeClass = s.sizeClass;
+  out->fps = v.fps ? v.fps : s.fps;
+  out->width = v.width ? v.width : s.width;
+  out->height = v.height ? v.height : s.height;
+  out->bHd = v.bHdMode;
+  out->ownerChip = v.ownerChip;
+  out->bClosed = v.bClosed;
+  out->bStaticMode = v.bStaticMode;
+  out->mainVpssGrp = v.mainVpssGrp;
+  out->bDoubleVpss = v.bDoubleVpss;
+  out->secondVpssGrp = v.secondVpssGrp;
+  out->viDev = v.ViDev;
+  out->viChn = v.ViChn;
+  return true;
+}
+
+bool EncIsHdViType(uint32_t vt) { return IsHdViType(vt); }

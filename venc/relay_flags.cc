@@ -1,0 +1,3 @@
+#include "venc/relay_flags.h"
+
+uint8_t g_RelayRecFlags[kRelayFlagTableLen];
