@@ -1,0 +1,37 @@
+# The first chip (dspIdx 0) of an HD recorder that records: four 720p25 HD-TVI
+# cameras on channels 0-3; the main stream goes as PS into the record pool and the
+# main net pool, the sub stream as PS into the sub net pool. hostemu gives the pools
+# their rings before the start and reads them back after the run.
+name = record-pos0
+chips = 1
+viType = 20
+aiType = 0
+encChanCnt = 8
+dispChanCnt = 1
+boardType = 27          # HD-TVI decoder chips with coax PTZ
+boardTypeEx = 0
+videoStd = 2            # PAL
+dspIdx = 0
+packetType = 0x01       # main stream: PS, into the record and net pools
+subPacketType = 0x01    # sub stream: PS, into the sub net pool
+talkBackType = 0
+maxD1EncChns = 8
+armNeedBufLen = 0
+NetOsdType = 0
+dispMode = 0
+bDvs = 0
+support720 = 0
+audioChanCnt = 8
+audioAdType = 0
+device_info = 0
+reserved[5] = 0         # G.711 mu-law
+# Not on the wire: written into the chip's DspInitPara before the start.
+decChanCnt = 0
+IpcChanCnt = 0
+korvan7AesCnt = 0
+fonts = none
+board = build 2
+board = cam 0 vi=0 chip=0 chn=0 family=TVI vs=6 coax=1
+board = cam 1 vi=4 chip=0 chn=1 family=TVI vs=6 coax=1
+board = cam 2 vi=8 chip=0 chn=2 family=TVI vs=6 coax=1
+board = cam 3 vi=12 chip=0 chn=3 family=TVI vs=6 coax=1
