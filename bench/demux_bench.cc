@@ -1,0 +1,259 @@
+// Demultiplexing and unpacking throughput beside memcpy of the same bytes, and ffmpeg
+// reading the same program stream (-f mpeg -c copy -f null) as a whole-process
+// comparison.
+//
+// The stream: 1280x720 H.264 from ffmpeg/x264 (GOP 25, no B-frames), 100 frames, packed
+// the way the stream packing paths call PSMUX (video only, so that ffmpeg copies every
+// stream it finds) and RTPPACK (with a 320-byte G.711 frame per video frame), repeated
+// to at least 16 MiB. Throughput counts the packed stream's bytes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "vdec/demux/demux_test_util.h"
+#include "vdec/demux/ipc_prefix.h"
+#include "vdec/demux/ps_demux.h"
+#include "vdec/demux/rtp_unpack.h"
+#include "venc/pack/pack_drivers.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kMinStream = 16u << 20;
+
+struct Source {
+  std::string dir;
+  std::vector<packtest::EsFrame> frames;
+  Source() {
+    dir = packtest::TempDir();
+    frames = packtest::EncodeH264(dir, 1280, 720, 100, 25);
+    if (frames.empty()) {  // without ffmpeg: frames of the same shape
+      for (int i = 0; i < 100; ++i) {
+        packtest::EsFrame f;
+        f.key = i % 25 == 0;
+        packtest::Nal n(f.key ? 60000 : 12000, static_cast<uint8_t>(i | 1));
+        n[0] = n[1] = n[2] = 0;
+        n[3] = 1;
+        n[4] = f.key ? 0x65 : 0x41;
+        f.nals.push_back(n);
+        frames.push_back(f);
+      }
+    }
+  }
+  ~Source() { packtest::Sh("rm -rf " + dir); }
+};
+
+const Source& Src() {
+  static Source s;
+  return s;
+}
+
+Bytes Repeat(const Bytes& once) {
+  Bytes all;
+  while (all.size() < kMinStream) all.insert(all.end(), once.begin(), once.end());
+  return all;
+}
+
+const Bytes& PsStream() {
+  static Bytes s = [] {
+    packtest::Out out(64u << 20);
+    packtest::PsPacker ps(1280, 720, false);
+    uint32_t pts = 0;
+    for (size_t i = 0; i < Src().frames.size(); ++i, pts += packtest::kFrame45k) {
+      ps.Video(out, Src().frames[i], pts, static_cast<uint32_t>(i));
+    }
+    return Repeat(out.Bytes());
+  }();
+  return s;
+}
+
+// RTP packets behind the camera's short prefix 03 00 LL LL.
+Bytes RtpStream(uint32_t maxPacket) {
+  packtest::Out out(64u << 20);
+  packtest::RtpPacker rtp(maxPacket, 1280, 720);
+  const Bytes audio(320, 0xD5);
+  uint32_t pts = 0;
+  for (size_t i = 0; i < Src().frames.size(); ++i, pts += packtest::kFrame45k) {
+    rtp.Video(out, Src().frames[i], pts, static_cast<uint32_t>(i), static_cast<uint32_t>(i % 25));
+    rtp.Audio(out, audio, pts);
+  }
+  Bytes s = out.Bytes();
+  for (size_t p = 0; p + 4 <= s.size();) {  // the 4-byte length becomes the prefix
+    const size_t len = static_cast<size_t>(s[p + 2]) << 8 | s[p + 3];
+    s[p] = 0x03;
+    s[p + 1] = 0x00;
+    p += 4 + len;
+  }
+  return Repeat(s);
+}
+
+void Bytes_(benchmark::State& state, size_t n) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  const Bytes& src = PsStream();
+  Bytes dst(src.size());
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), src.size());
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  Bytes_(state, src.size());
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+// Counts the payloads; with a frame buffer, gathers each frame there as the camera
+// frame assembly does.
+struct PsCounter {
+  uint64_t bytes = 0;
+  uint32_t frames = 0;
+  Bytes frame;
+  size_t used = 0;
+  static int32_t Cb(const PsDemuxFrame* f, void* u) {
+    auto* c = static_cast<PsCounter*>(u);
+    c->bytes += f->len;
+    c->frames += f->bPts;
+    if (!c->frame.empty()) {
+      if (f->bPts) c->used = 0;
+      if (c->used + f->len <= c->frame.size()) {
+        std::memcpy(c->frame.data() + c->used, f->payload, f->len);
+        c->used += f->len;
+      }
+    }
+    return 0;
+  }
+};
+
+struct PsDemuxer {
+  alignas(8) uint8_t mem[sizeof(PsDemuxState)];
+  PsDemuxState* h = nullptr;
+  PsCounter count;
+  explicit PsDemuxer(size_t frameBuf = 0) {
+    count.frame.resize(frameBuf);
+    PsDemuxParam p{};
+    p.callback = &PsCounter::Cb;
+    p.user = &count;
+    p.mem = mem;
+    p.memSize = sizeof mem;
+    PSDEMUX_Create(&p, &h);
+  }
+};
+
+// The whole stream waiting in one ring: the demultiplexer's own cost (it reads the
+// headers only; payloads stay in the ring). With argument 1 the callback gathers every
+// frame into a 2 MiB frame buffer, as the camera frame assembly does.
+void BM_PsDemuxInPlace(benchmark::State& state) {
+  const Bytes& ps = PsStream();
+  demuxtest::TestRing ring(static_cast<uint32_t>(ps.size() + 4), 65536);
+  std::memcpy(ring.mem.data(), ps.data(), ps.size());
+  PsDemuxer d(state.range(0) ? 2u << 20 : 0);
+  for (auto _ : state) {
+    ring.in.ringRead = 0;
+    ring.in.ringWrite = static_cast<uint32_t>(ps.size());
+    PSDEMUX_Reset(d.h);
+    PSDEMUX_Process(&ring.in, d.h);
+  }
+  if (ring.in.ringRead != ps.size()) state.SkipWithError("stream not consumed");
+  state.counters["frames"] = d.count.frames / static_cast<double>(state.iterations());
+  Bytes_(state, ps.size());
+}
+BENCHMARK(BM_PsDemuxInPlace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A 1 MiB ring that the host fills in 64 KiB pieces, as the download thread sees it;
+// only the demultiplexer's calls are timed.
+void BM_PsDemuxRing(benchmark::State& state) {
+  const Bytes& ps = PsStream();
+  PsDemuxer d;
+  for (auto _ : state) {
+    demuxtest::TestRing ring(1u << 20, 65536);
+    PSDEMUX_Reset(d.h);
+    double secs = 0;
+    for (size_t pos = 0; pos < ps.size();) {
+      const size_t n = std::min<size_t>({65536, ps.size() - pos, ring.Free()});
+      // The host's copy into the ring, by ranges.
+      size_t first = std::min<size_t>(n, ring.in.ringSize - ring.in.ringWrite);
+      std::memcpy(ring.mem.data() + ring.in.ringWrite, ps.data() + pos, first);
+      std::memcpy(ring.mem.data(), ps.data() + pos + first, n - first);
+      ring.in.ringWrite = static_cast<uint32_t>((ring.in.ringWrite + n) % ring.in.ringSize);
+      pos += n;
+      auto t0 = std::chrono::steady_clock::now();
+      PSDEMUX_Process(&ring.in, d.h);
+      secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.SetIterationTime(secs);
+  }
+  Bytes_(state, ps.size());
+}
+BENCHMARK(BM_PsDemuxRing)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The camera's RTP path without frame assembly: prefix search, then RTPUnpack, which
+// writes every payload (with start codes) into the 11,264-byte output buffer.
+void BM_RtpUnpack(benchmark::State& state) {
+  static Bytes small = RtpStream(988), large = RtpStream(7988);
+  const Bytes& s = state.range(0) == 988 ? small : large;
+  demuxtest::TestRing ring(static_cast<uint32_t>(s.size() + 4), kRtpMaxPacketLen);
+  std::memcpy(ring.mem.data(), s.data(), s.size());
+  std::vector<uint8_t> stateMem(sizeof(RtpUnpackState)), out(kRtpOutBufSize);
+  RtpUnpackParam param{static_cast<uint32_t>(stateMem.size()), STREAM_TYPE_VIDEO_H264,
+                       stateMem.data(), {}};
+  RtpUnpackState* st;
+  RTP_UNPACK_Create(&param, &st);
+  RtpPacket pkt{};
+  pkt.streamType = STREAM_TYPE_VIDEO_H264;
+  pkt.videoPt = 96;
+  pkt.audioPt = 8;
+  pkt.outBase = out.data();
+  pkt.outSize = kRtpOutBufSize;
+  uint64_t outBytes = 0, packets = 0;
+  for (auto _ : state) {
+    ring.in.ringRead = 0;
+    ring.in.ringWrite = static_cast<uint32_t>(s.size());
+    for (;;) {
+      int32_t len = RTPUnPack_search_StartCode(&ring.in, 1);
+      if (len < 0 || ring.in.ringAvail < static_cast<uint32_t>(len)) break;
+      pkt.in = DemuxRingContig(&ring.in, 0, static_cast<uint32_t>(len));
+      pkt.inLen = static_cast<uint32_t>(len);
+      pkt.out = pkt.outBase;
+      if (RTPUnpack(0, &pkt, st) == kDemuxOk) outBytes += pkt.outLen;
+      ++packets;
+      DemuxRingSkip(&ring.in, static_cast<uint32_t>(len));
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (ring.in.ringAvail > 16) state.SkipWithError("stream not consumed");
+  state.counters["packets"] = packets / static_cast<double>(state.iterations());
+  Bytes_(state, s.size());
+}
+BENCHMARK(BM_RtpUnpack)->Arg(988)->Arg(7988)->Unit(benchmark::kMillisecond);
+
+// ffmpeg reading the same program stream: the whole process, start-up included.
+void BM_FfmpegPsCopy(benchmark::State& state) {
+  if (!packtest::HaveTool("ffmpeg")) {
+    state.SkipWithError("ffmpeg missing");
+    return;
+  }
+  const Bytes& ps = PsStream();
+  const std::string file = Src().dir + "/x.ps";
+  packtest::WriteFile(file, ps);
+  const std::string cmd = "ffmpeg -nostdin -v error -f mpeg -i " + file + " -c copy -f null -";
+  for (auto _ : state) {
+    int rc = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    std::string err = packtest::Sh(cmd, &rc);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (rc != 0) {
+      state.SkipWithError(("ffmpeg failed: " + err.substr(0, 200)).c_str());
+      break;
+    }
+  }
+  Bytes_(state, ps.size());
+}
+BENCHMARK(BM_FfmpegPsCopy)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

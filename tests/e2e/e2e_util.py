@@ -1,0 +1,124 @@
+"""Shared pieces of the end-to-end tests: the command line every test gets from
+ctest, running hostemu into a fresh output folder, and reading what it wrote."""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ARGS = None
+
+
+def parse_args():
+    """Takes --hostemu, --dspmedia and --source off sys.argv (the rest is for unittest)."""
+    global ARGS
+    p = argparse.ArgumentParser()
+    p.add_argument("--hostemu", required=True)
+    p.add_argument("--dspmedia", required=True)
+    p.add_argument("--source", required=True)
+    ARGS, rest = p.parse_known_args()
+    sys.argv = [sys.argv[0]] + rest
+    return ARGS
+
+
+def main():
+    parse_args()
+    unittest.main(verbosity=2)
+
+
+def profile(name):
+    return os.path.join(ARGS.source, "host", "profiles", name)
+
+
+class Run:
+    """One hostemu run: its exit status, output folder, summary and logs."""
+
+    def __init__(self, out, proc, stdout):
+        self.out = out
+        self.returncode = proc.returncode
+        self.stdout = stdout
+        path = os.path.join(out, "summary.json")
+        self.summary = None
+        if os.path.exists(path):
+            with open(path) as f:
+                self.summary = json.load(f)
+
+    def chip(self, n=1):
+        return next(c for c in self.summary["chips"] if c["chip"] == n)
+
+    def chip_log(self, n=1):
+        with open(os.path.join(self.out, "chip%d.log" % n), errors="replace") as f:
+            return f.read()
+
+    def host_log(self):
+        with open(os.path.join(self.out, "hostemu.log")) as f:
+            return f.read()
+
+    def describe(self):
+        text = "exit %s\nstdout:\n%s\n" % (self.returncode, self.stdout)
+        for name in sorted(os.listdir(self.out)):
+            if name.endswith(".log"):
+                with open(os.path.join(self.out, name), errors="replace") as f:
+                    text += "--- %s (last lines)\n%s\n" % (name, "".join(f.readlines()[-25:]))
+        return text
+
+
+def hostemu_cmd(out, *extra, prof="cascade_further.profile", dspmedia=None):
+    return [ARGS.hostemu, "--profile", profile(prof), "--dspmedia", dspmedia or ARGS.dspmedia,
+            "--out", out] + list(extra)
+
+
+def run_hostemu(test, *extra, prof="cascade_further.profile", dspmedia=None, env=None, timeout=120):
+    """Runs hostemu to its end in a fresh output folder (removed after the test)."""
+    out = tempfile.mkdtemp(prefix="e2e-out-")
+    test.addCleanup(shutil.rmtree, out, True)
+    proc = subprocess.run(hostemu_cmd(out, *extra, prof=prof, dspmedia=dspmedia), env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=timeout)
+    return Run(out, proc, proc.stdout)
+
+
+def wait_for(pred, timeout, what):
+    end = time.time() + timeout
+    while time.time() < end:
+        v = pred()
+        if v:
+            return v
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def read_text(path):
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def chip_pid_from_log(log_text, chip=1):
+    m = re.search(r"chip %d: started .*, pid (\d+)," % chip, log_text)
+    return int(m.group(1)) if m else None
+
+
+def thread_table(pid):
+    """{comm: (rtprio, policy)} of the threads of a process, by ps -L."""
+    out = subprocess.run(["ps", "-L", "-o", "tid=,comm=,rtprio=,policy=", "-p", str(pid)],
+                         stdout=subprocess.PIPE, text=True).stdout
+    table = {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) >= 4:
+            table[" ".join(parts[1:-2])] = (parts[-2], parts[-1])
+    return table
+
+
+def env_without(*names, **extra):
+    env = {k: v for k, v in os.environ.items() if k not in names}
+    env.update(extra)
+    return env

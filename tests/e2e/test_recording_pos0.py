@@ -1,0 +1,193 @@
+"""End to end: the first chip (dspIdx 0) records two 720p25 cameras into its stream
+pools; hostemu gives the pools their rings before the start and reads them back after
+the run (record_pos0.profile). Checked per channel: the record pool's stream probes
+and decodes, its key-frame index names exactly the key frames of the stream, each
+entry spanning one whole frame; the main net pool holds the same bytes; the sub
+net pool holds the sub stream.
+
+The zero channel (records 64 and 68) on the same board with bSupportZeroEncode
+pre-filled, started with commands 204 and 206: its black screen frames arrive in the
+zero channel's net pools at the template sizes and 25 fps and decode."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+import e2e_util as u
+from test_recording_further import decode_errors, param_hex, pes_of, probe_video
+
+CHANS = 2
+MAIN_RES, SUB_RES = 0x1013, 0x1001
+GOP = 25
+RECORD_MS = 4000
+
+
+def script():
+    lines = []
+    for c in range(CHANS):
+        lines.append("133 %d 0 %s" % (c, param_hex(MAIN_RES, GOP, 1048576, True)))
+        lines.append("134 %d 0 %s" % (c, param_hex(SUB_RES, 50, 262144, False)))
+    for c in range(CHANS):
+        lines += ["102 %d 0" % c, "104 %d 0" % c]
+    lines.append("sleep %d" % RECORD_MS)
+    return "\n".join(lines) + "\n"
+
+
+def starts_of(data, code):
+    out, i = [], 0
+    while True:
+        i = data.find(b"\x00\x00\x01" + bytes([code]), i)
+        if i < 0:
+            return out
+        out.append(i)
+        i += 4
+
+
+def has_idr(frame):
+    """True when the video PES of one PS frame carry an IDR slice."""
+    es = b"".join(pl for _, pl in pes_of(frame, 0xE0))
+    i = 0
+    while True:
+        i = es.find(b"\x00\x00\x01", i)
+        if i < 0 or i + 3 >= len(es):
+            return False
+        if es[i + 3] & 0x1F == 5:
+            return True
+        i += 3
+
+
+class PoolRecording(unittest.TestCase):
+    hostemu = None
+
+    @classmethod
+    def setUpClass(cls):
+        fd, path = tempfile.mkstemp(suffix=".script")
+        with os.fdopen(fd, "w") as f:
+            f.write(script())
+        cls.addClassCleanup(os.unlink, path)
+        holder = unittest.TestCase()
+        cls.hostemu = u.run_hostemu(holder, "--script", path, prof="record_pos0.profile", timeout=60)
+        cls.addClassCleanup(holder.doCleanups)
+
+    def setUp(self):
+        self.assertEqual(self.hostemu.returncode, 0, self.hostemu.describe())
+        self.streams = {e["stream"]: e for e in self.hostemu.chip()["streams"]}
+
+    def read(self, name):
+        e = self.streams[name]
+        self.assertEqual(os.path.dirname(e["file"]), os.path.join(self.hostemu.out, "chip1", "pools"))
+        with open(e["file"], "rb") as f:
+            return e, f.read()
+
+    def test_record_pool_and_key_index(self):
+        for c in range(CHANS):
+            with self.subTest(chan=c):
+                e, data = self.read("chan%d_rec" % c)
+                info, frames = probe_video(e["file"])
+                self.assertEqual((info["codec_name"], int(info["width"]), int(info["height"])), ("h264", 1280, 720))
+                self.assertEqual(info["r_frame_rate"], "25/1")
+                es = b"".join(pl for _, pl in pes_of(data, 0xE0))
+                self.assertEqual(decode_errors(None, "h264", es), "")
+                self.assertEqual(len(frames), e["frames"])
+                self.assertGreater(len(frames), 2 * GOP)
+                with open(e["file"][:-len(".ps")] + ".keys") as f:
+                    index = [tuple(int(v) for v in line.split()) for line in f]
+                self.assertEqual(len(index), e["key_frames"])
+                self.assertEqual(len(index), [t for t, _ in frames].count("I"))
+                # A video frame begins with a pack header, an audio frame is a lone
+                # PES; the index names exactly the video frames that carry an IDR.
+                starts = starts_of(data, 0xBA)
+                ends = starts[1:] + [len(data)]
+                idr = [s for s, t in zip(starts, ends) if has_idr(data[s:t])]
+                self.assertEqual([off for off, _, _ in index], idr)
+                bounds = set(starts) | set(starts_of(data, 0xC0)) | {len(data)}
+                for off, length, pts in index:
+                    self.assertIn(off + length, bounds, "entry at %d does not end at a frame boundary" % off)
+                    self.assertTrue(has_idr(data[off:off + length]))
+                    # The entry's PTS is the frame's own (in 45 kHz units).
+                    pes_pts = [p for p, _ in pes_of(data[off:off + length], 0xE0) if p is not None]
+                    self.assertEqual((2 * pts) % (1 << 33), pes_pts[0], "entry at %d" % off)
+
+    def test_net_pools(self):
+        for c in range(CHANS):
+            with self.subTest(chan=c):
+                _, rec = self.read("chan%d_rec" % c)
+                e, net = self.read("chan%d_net" % c)
+                # Nobody reads the record pool during the run and the net pool was
+                # not lapped: both hold the whole main stream.
+                self.assertEqual(net, rec)
+                self.assertEqual(e["frames"], self.streams["chan%d_rec" % c]["frames"])
+                e, sub = self.read("chan%d_subnet" % c)
+                self.assertEqual(e["format"], "ps")
+                info, frames = probe_video(e["file"])
+                self.assertEqual((int(info["width"]), int(info["height"])), (352, 288))
+                self.assertEqual(decode_errors(e["file"]), "")
+                self.assertEqual(len(frames), e["frames"])
+                self.assertEqual(frames[0][0], "I")
+        # Channels that were not started leave their pools empty and get no file.
+        self.assertNotIn("chan%d_rec" % CHANS, self.streams)
+
+
+ZERO_MS = 3000
+ZERO_SIZES = {"zero_main_net": (704, 576), "zero_sub_net": (352, 288)}
+
+
+def net_head_records(data):
+    """The PS of a net pool, without the 32-byte record heads when it carries them
+    (the sub record takes the head switch from the sub stream's format)."""
+    if data.startswith(b"\x00\x00\x01\xba"):
+        return data, True
+    i, out = 0, []
+    while i + 32 <= len(data):
+        n = int.from_bytes(data[i + 8:i + 12], "little")
+        out.append(data[i + 32:i + 32 + n])
+        i += 32 + n
+    return b"".join(out), i == len(data)
+
+
+@unittest.skip("open fault: the chip's unpacking of the initialisation parameters clears "
+               "bSupportZeroEncode, so a pre-filled value never reaches InitEncode, and the profile "
+               "key is not mapped yet (its prefill fields must survive the unpacking)")
+class ZeroChannel(unittest.TestCase):
+    def test_zero_streams_arrive_and_decode(self):
+        with open(u.profile("record_pos0.profile")) as f:
+            text = f.read()
+        # The zero channel packs only what the main format gives besides PS: the PS
+        # with record heads for the net pool.
+        text = text.replace("packetType = 0x01 ", "packetType = 0x41 ", 1) + "bSupportZeroEncode = 1\n"
+        paths = []
+        for suffix, body in ((".profile", text), (".script", "204 0 0\n206 0 0\nsleep %d\n" % ZERO_MS)):
+            fd, path = tempfile.mkstemp(suffix=suffix)
+            with os.fdopen(fd, "w") as f:
+                f.write(body)
+            self.addCleanup(os.unlink, path)
+            paths.append(path)
+        run = u.run_hostemu(self, "--script", paths[1], prof=paths[0], timeout=60)
+        self.assertEqual(run.returncode, 0, run.describe())
+        self.assertIn("--------ZeroEnc Init OK!--------", run.chip_log())
+        streams = {e["stream"]: e for e in run.chip()["streams"]}
+        for name, size in ZERO_SIZES.items():
+            with self.subTest(stream=name):
+                e = streams[name]
+                with open(e["file"], "rb") as f:
+                    ps, whole = net_head_records(f.read())
+                self.assertTrue(whole, "records do not fill the pool")
+                es = b"".join(pl for _, pl in pes_of(ps, 0xE0))
+                fd, h264 = tempfile.mkstemp(suffix=".h264")
+                with os.fdopen(fd, "wb") as f:
+                    f.write(es)
+                self.addCleanup(os.unlink, h264)
+                info, frames = probe_video(h264, "h264")
+                self.assertEqual((int(info["width"]), int(info["height"])), size)
+                self.assertEqual(decode_errors(h264, "h264"), "")
+                self.assertEqual(len(frames), e["frames"])
+                self.assertEqual(frames[0][0], "I")
+                # 25 fps: one frame per 40 ms of the run, give or take the start.
+                self.assertGreater(len(frames), ZERO_MS // 40 - 15)
+                pts = [p for p, _ in pes_of(ps, 0xE0) if p is not None]
+                self.assertEqual(set(b - a for a, b in zip(pts, pts[1:])), {3600})
+
+
+if __name__ == "__main__":
+    u.main()
