@@ -15,6 +15,7 @@
 #include "core/sys_time.h"
 #include "core/wire/le.h"
 #include "platform/mpi_sys.h"
+#include "vin/vi_preview.h"
 #include "vin/video_std.h"
 #include "vin/vin_start.h"
 

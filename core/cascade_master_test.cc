@@ -2,102 +2,28 @@
 // 0, chip 2 its one further chip, answering on its own thread.
 #include "core/cascade_master.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/cascade_chan_map.h"
 #include "core/cascade_pciv_msgs.h"
 #include "core/cascade_pciv_preview.h"
-#include "core/cascade_test_sys.h"
-#include "vin/vin_start.h"
+#include "core/cascade_test_link.h"
 #include "core/dsp_init_para.h"
 #include "core/pciv_msg.h"
 #include "core/wire/data_block_header.h"
 #include "core/wire/le.h"
-#include "platform/link_test_fixture.h"
 #include "platform/mpi_pciv.h"
 #include "platform/mpi_sys.h"
-#include "platform/physmem.h"
 #include "vin/vin_start.h"
 
 namespace {
 
-struct Seen {
-  uint32_t port;
-  PcivMsgHead head;
-  std::vector<uint8_t> body;
-};
-
-class CascadeMasterTest : public LinkFixture {
+class CascadeMasterTest : public CascadeLinkFixture {
  protected:
   void SetUp() override {
-    LinkFixture::SetUp();
-    ASSERT_TRUE(plat::PhysCreate(run_ + "/phys", 64u << 20));
-    StartSysForTest();
-    plat::PcivReset();
-    d_ = AttachDspInitPara();
+    CascadeLinkFixture::SetUp();
     d_->viType = 26;
-    d_->dspIdx = 0;
-    for (ViParam& v : viParam) v = {};
-    g_RemoteChips = {1, {2}};
-    bUseVideoCascade = 0;
-    AsChip(1);
-    ASSERT_EQ(PcivConnectMsgPort(2, PCIV_MSGPORT_CMD), 0);
-    ASSERT_EQ(PcivConnectMsgPort(2, PCIV_MSGPORT_REPORT), 0);
-    AsChip(2);
-    ASSERT_EQ(PcivConnectMsgPort(1, PCIV_MSGPORT_CMD), 0);
-    ASSERT_EQ(PcivConnectMsgPort(1, PCIV_MSGPORT_REPORT), 0);
-    AsChip(1);
-    fake_ = std::thread([this] { FakeChip(); });
-  }
-  void TearDown() override {
-    stop_ = true;
-    fake_.join();
-    for (int32_t t : {1, 2})
-      for (int32_t p : {PCIV_MSGPORT_CMD, PCIV_MSGPORT_REPORT}) PcivCloseMsgPort(t, p);
-    g_RemoteChips = {};
-    g_HostDataCallback = nullptr;
-    HI_MPI_SYS_Exit();
-    HI_MPI_VB_Exit();
-    plat::PhysDetach();
-    LinkFixture::TearDown();
-  }
-  // The further chip: records what comes and acknowledges requests on port 100.
-  void FakeChip() {
-    PcivMsg m;
-    while (!stop_) {
-      bool any = false;
-      for (uint32_t port : {PCIV_MSGPORT_CMD, PCIV_MSGPORT_REPORT}) {
-        if (PCIV_ReadMsg(1, static_cast<int32_t>(port), &m) != 0) continue;
-        any = true;
-        {
-          std::lock_guard<std::mutex> g(lock_);
-          seen_.push_back({port, m.head, std::vector<uint8_t>(m.body, m.body + m.head.MsgLen)});
-        }
-        if (port == PCIV_MSGPORT_CMD && m.head.RetVal) {
-          PcivMsg ack{};
-          ack.head = {1, PCIV_MSG_ACK, 0, 0};
-          PCIV_SendMsg(1, PCIV_MSGPORT_CMD, &ack);
-        }
-      }
-      if (!any) usleep(500);
-    }
-  }
-  std::vector<Seen> WaitSeen(size_t n) {
-    for (int i = 0; i < 2000; ++i) {
-      {
-        std::lock_guard<std::mutex> g(lock_);
-        if (seen_.size() >= n) return seen_;
-      }
-      usleep(1000);
-    }
-    std::lock_guard<std::mutex> g(lock_);
-    return seen_;
   }
   static void HandleUp(uint32_t type, const std::vector<uint8_t>& body) {
     PcivMsg m{};
@@ -105,12 +31,6 @@ class CascadeMasterTest : public LinkFixture {
     if (!body.empty()) std::memcpy(m.body, body.data(), body.size());
     MasterHandleSlaveMsg(0, &m);
   }
-
-  DspInitPara* d_ = nullptr;
-  std::thread fake_;
-  std::atomic<bool> stop_{false};
-  std::mutex lock_;
-  std::vector<Seen> seen_;
 };
 
 TEST_F(CascadeMasterTest, ForwardingRules) {
@@ -155,10 +75,10 @@ TEST_F(CascadeMasterTest, ForwardedCommandArrivesInPiecesInOrder) {
   uint32_t param = 4053;
   EXPECT_EQ(ForwardCmdToSlave(0, 160, 0, &param, font.data()), 0);
   EXPECT_EQ(ForwardCmdToSlave(5, 160, 0, &param, font.data()), 0);  // no such chip: nothing sent
-  std::vector<Seen> s = WaitSeen(2);
+  std::vector<SeenMsg> s = WaitSeen(2);
   ASSERT_EQ(s.size(), 2u);
   std::vector<uint8_t> joined;
-  for (const Seen& m : s) {
+  for (const SeenMsg& m : s) {
     EXPECT_EQ(m.head.MsgType, PCIV_MSG_HOST_CMD);
     EXPECT_EQ(m.head.RetVal, 0u);
     EXPECT_EQ(wire::RdLe32(m.body.data()), 160u);
@@ -174,7 +94,7 @@ TEST_F(CascadeMasterTest, PtsBaseGoesWithTheChipsOffset) {
   HI_U64 before = 0;
   ASSERT_EQ(HI_MPI_SYS_GetCurPts(&before), HI_SUCCESS);
   ASSERT_EQ(SyncPtsToSlaves(1), 0);
-  std::vector<Seen> s = WaitSeen(1);
+  std::vector<SeenMsg> s = WaitSeen(1);
   ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0].head.MsgType, PCIV_MSG_PTS_BASE);
   EXPECT_EQ(s[0].head.RetVal, 1u);
@@ -241,7 +161,7 @@ TEST_F(CascadeMasterTest, ResultsGoToTheSinkAndPtsRequestsAreAnswered) {
   HandleUp(PCIV_MSG_MD_RESULT, {40, 0, 0, 0, 1});  // no such channel
   EXPECT_EQ(g_sinkType, 0u);
   HandleUp(PCIV_MSG_GET_PTS, {});
-  std::vector<Seen> s = WaitSeen(1);
+  std::vector<SeenMsg> s = WaitSeen(1);
   ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0].port, PCIV_MSGPORT_REPORT);
   EXPECT_EQ(s[0].head.MsgType, PCIV_MSG_ACK);
@@ -264,7 +184,7 @@ TEST_F(CascadeMasterTest, PreviewChannelGoesUpAndDownOnBothChips) {
   EXPECT_NE(HI_MPI_SYS_GetBindbyDest(&vo, &src), HI_SUCCESS);
   ASSERT_EQ(DestroyPcivPreview(3, 3, 1), 0);
   EXPECT_EQ(plat::PcivChnState(3), 0);
-  std::vector<Seen> s = WaitSeen(4);
+  std::vector<SeenMsg> s = WaitSeen(4);
   ASSERT_EQ(s.size(), 4u);
   EXPECT_EQ(s[0].head.MsgType, PCIV_MSG_PREVIEW_CREATE);
   EXPECT_EQ(s[0].head.MsgLen, 164u);

@@ -14,6 +14,7 @@
 #include "core/pciv_msg.h"
 #include "platform/mpi_pciv.h"
 #include "platform/mpi_sys.h"
+#include "vin/vi_preview.h"
 #include "vin/vin_start.h"
 
 namespace {
@@ -142,6 +143,20 @@ int32_t UnbindOrSay(uint32_t pcivChn, const MPP_CHN_S& dst, MPP_CHN_S* src) {
   return r;
 }
 
+// Undoes what feeds the VO channel `vo` of a PCIV preview: the PCIV channel, or the
+// VPSS group in between, which is reset and goes back to its pool.
+int32_t UnbindWindow(uint32_t pcivChn, const MPP_CHN_S& vo) {
+  MPP_CHN_S src{};
+  if (HI_S32 r = UnbindOrSay(pcivChn, vo, &src); r != HI_SUCCESS) return r;
+  if (src.enModId != HI_ID_VPSS) return 0;
+  const MPP_CHN_S grpIn{HI_ID_VPSS, src.s32DevId, 0};
+  MPP_CHN_S pciv{};
+  HI_S32 r = UnbindOrSay(pcivChn, grpIn, &pciv);
+  HI_MPI_VPSS_ResetGrp(src.s32DevId);
+  if (src.s32DevId >= 0 && src.s32DevId <= 0xFF) PutModulePool(kPreviewVpssPool, static_cast<uint8_t>(src.s32DevId));
+  return r;
+}
+
 }  // namespace
 
 int32_t CreatePcivPreview(uint32_t pcivChn, uint32_t chan, uint32_t width, uint32_t height, uint32_t wait) {
@@ -159,11 +174,11 @@ int32_t SetPcivPreview(uint32_t chan, uint32_t display, uint32_t voChn, uint32_t
                        uint32_t value, uint32_t wait) {
   const int32_t target = TargetOfChan("SetPcivPreview", chan);
   if (target < 0 || !PcivChnOk("SetPcivPreview", pcivChn)) return -1;
-  if (display >= kViDispCnt) {
-    printf("SetPcivPreview: display %u out of range\n", display);
+  if (display >= kPrevDispCnt || voChn >= kPrevVoChnCnt) {
+    printf("SetPcivPreview: display %u or VO channel %u out of range\n", display, voChn);
     return -1;
   }
-  const uint32_t voDev = viParam[chan].voDev[display];
+  const uint32_t voDev = g_PrevDisp[display].voDev;
   const MPP_CHN_S vo{HI_ID_VOU, static_cast<HI_S32>(voDev), static_cast<HI_S32>(voChn)};
   if (throughVpss) {
     uint8_t grp = 0;
@@ -188,6 +203,7 @@ int32_t SetPcivPreview(uint32_t chan, uint32_t display, uint32_t voChn, uint32_t
   }
   if (HI_S32 r = HI_MPI_PCIV_Start(static_cast<PCIV_CHN>(pcivChn)); r != HI_SUCCESS) {
     printf("FUNC %s LINE %d pciv chn %d start err s32Ret = 0x%x\n", "SetPcivPreview", __LINE__, pcivChn, r);
+    UnbindWindow(pcivChn, vo);  // the window is not left bound to a channel that does not run
     return r;
   }
   PcivPreviewBindBody b{pcivChn, chan, 0, display, voDev > 1 ? 1u : 0u, value};
@@ -203,16 +219,7 @@ int32_t StopPcivPreview(uint32_t chan, uint32_t voDev, uint32_t voChn, uint32_t 
   SendToChip(target, PCIV_MSG_SET_PCIV_UNBIND, &b, sizeof(b), wait);
   if (HI_S32 r = HI_MPI_PCIV_Stop(static_cast<PCIV_CHN>(pcivChn)); r != HI_SUCCESS)
     printf("HI_MPI_PCIV_Stop pcivChn = %d, error = %d\n", pcivChn, r);
-  const MPP_CHN_S vo{HI_ID_VOU, static_cast<HI_S32>(voDev), static_cast<HI_S32>(voChn)};
-  MPP_CHN_S src{};
-  if (HI_S32 r = UnbindOrSay(pcivChn, vo, &src); r != HI_SUCCESS) return r;
-  if (src.enModId != HI_ID_VPSS) return 0;
-  const MPP_CHN_S grpIn{HI_ID_VPSS, src.s32DevId, 0};
-  MPP_CHN_S pciv{};
-  HI_S32 r = UnbindOrSay(pcivChn, grpIn, &pciv);
-  HI_MPI_VPSS_ResetGrp(src.s32DevId);
-  if (src.s32DevId >= 0 && src.s32DevId <= 0xFF) PutModulePool(kPreviewVpssPool, static_cast<uint8_t>(src.s32DevId));
-  return r;
+  return UnbindWindow(pcivChn, {HI_ID_VOU, static_cast<HI_S32>(voDev), static_cast<HI_S32>(voChn)});
 }
 
 int32_t DestroyPcivPreview(uint32_t pcivChn, uint32_t chan, uint32_t wait) {

@@ -1,12 +1,8 @@
-// Least forms of the video input and OSD pieces the cascade PCIV paths call (see
-// the header). Each is logged like a platform call and succeeds.
+// Least forms of the OSD pieces the cascade PCIV paths call (see the header). Each
+// is logged like a platform call and succeeds.
 #include "core/cascade_vi_least.h"
 
 #include "platform/mpi_sys_calls.h"
-
-__attribute__((weak)) int32_t ReconfigPcivPreview(uint32_t chan) {
-  return plat::MpiEnter("ReconfigPcivPreview", "chan=%u", chan);
-}
 
 __attribute__((weak)) bool SetOsdAutoColorFromFlags(uint32_t, const uint8_t*) { return false; }
 

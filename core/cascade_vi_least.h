@@ -7,8 +7,6 @@
 
 // The double-VPSS re-plan is the video input's own (ReconfigDoubleVpss).
 #include "vin/vpss_double.h"
-// Re-creates the PCIV previews of a remote channel whose picture size changed.
-int32_t ReconfigPcivPreview(uint32_t chan);
 // Sets the automatic colour of the OSD characters of input channel `chan` from the
 // flags of a further chip (16 lines of 88 cells, 1 white); true when any changed.
 bool SetOsdAutoColorFromFlags(uint32_t chan, const uint8_t* flags);

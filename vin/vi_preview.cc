@@ -1,6 +1,8 @@
-// The preview binding of a local input to a window of a display (commands 108 and
-// 229): makes or breaks the bind from the capture side (VI channel, main or second
-// VPSS group) to the window's VO channel and keeps the window flags of viParam.
+// The preview binding of an input to a window of a display (commands 108 and 229):
+// makes or breaks the bind from the capture side (VI channel, main or second VPSS
+// group) to the window's VO channel and keeps the window flags of viParam. The
+// remote channels of cascade position 0 take the paths of vi_preview_cascade_vi.cc
+// and vi_preview_pciv.cc.
 #include "vin/vi_preview.h"
 
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "vin/vi_attr_reset.h"
 #include "vin/vi_calls.h"
 #include "vin/vi_param.h"
+#include "vin/vi_preview_paths.h"
 #include "vin/vi_start.h"
 #include "vin/video_std.h"
 #include "vin/vin_cmds.h"
@@ -29,23 +32,46 @@
 #include "vin/vpss_double_fields.h"
 #include "vout/vout_start.h"
 
-PrevDispRec g_PrevDisp[kPrevDispCnt];
-uint32_t g_PrevFullFrame[32][kPrevDispCnt];
-uint32_t g_PrevZoomOn[32][kPrevDispCnt];
-
 namespace {
 
 constexpr uint32_t kSdWinPort = 4;  // the VPSS port of a window on an SD display
 constexpr uint32_t kAllEncDispCounter = 40;
 constexpr uint32_t kChanTaskBlock = 100;
-constexpr uint32_t kZoomRefW = 704;
 constexpr uint32_t kAllEncDispMsgType = 19;
 constexpr int32_t kAllEncDispWaitMs = 2000;
 
-bool IsHdVoDev(uint32_t dev) { return dev == 0 || dev == 1 || dev == 8; }
+constexpr PrevDispRec DefaultDispRec(uint32_t d) {
+  PrevDispRec r{};
+  r.voDev = d;
+  r.width = IsHdVoDev(d) ? 1920 : 720;
+  r.height = IsHdVoDev(d) ? 1080 : 576;
+  r.winCount = 1;
+  return r;
+}
 
-MPP_CHN_S VoDest(uint32_t dev, uint32_t chn) {
-  return {HI_ID_VOU, static_cast<HI_S32>(dev), static_cast<HI_S32>(chn)};
+}  // namespace
+
+PrevDispRec g_PrevDisp[kPrevDispCnt] = {DefaultDispRec(0), DefaultDispRec(1), DefaultDispRec(2), DefaultDispRec(3),
+                                        DefaultDispRec(4), DefaultDispRec(5), DefaultDispRec(6), DefaultDispRec(7)};
+static_assert(kPrevDispCnt == 8);
+OsalMutex g_PrevDispLock[kPrevDispCnt];
+uint32_t g_PrevFullFrame[32][kPrevDispCnt];
+uint32_t g_PrevZoomOn[32][kPrevDispCnt];
+
+uint32_t CascadeModeOf(uint32_t disp) { return disp < kVideoCascadeDisplays ? g_VideoCascadeInfo[disp].mode : 0; }
+
+PrevPath PreviewPathOf(uint32_t chan, uint32_t disp) {
+  const uint32_t owner = chan < kViParamCnt ? viParam[chan].ownerChip : kNoChip;
+  if (g_pDspInitPara->dspIdx != 0 || owner == 0) return PrevPath::kLocal;
+  if (owner >= kCascadePositions) return PrevPath::kNone;
+  switch (CascadeModeOf(disp)) {
+    case 1:
+      return PrevPath::kCascadeVi;
+    case 2:
+      return PrevPath::kPciv;
+    default:
+      return PrevPath::kNone;
+  }
 }
 
 int32_t StartVoIfNeeded(uint32_t dev, uint32_t chn) {
@@ -54,7 +80,31 @@ int32_t StartVoIfNeeded(uint32_t dev, uint32_t chn) {
   return startVoChn(dev, chn);
 }
 
-// Stores the window rectangle of the VO channel as the channel's rectangle on `disp`.
+int32_t ReadVoChnAttr(uint32_t dev, uint32_t chn, VO_CHN_ATTR_S* attr) {
+  if (HI_S32 r = HI_MPI_VO_GetChnAttr(static_cast<HI_S32>(dev), static_cast<HI_S32>(chn), attr); r != HI_SUCCESS) {
+    printf("HI_MPI_VO_GetChnAttr failed,err=%d!\n", r);
+    return -1;
+  }
+  return 0;
+}
+
+void ResetCaptureOf(uint32_t chan) {
+  if (chan < kViParamCnt && viParam[chan].ownerChip == g_pDspInitPara->dspIdx) ResetViChnAttr(chan);
+}
+
+int32_t DisableShownWindow(uint32_t chan, uint32_t disp) {
+  ViParam& p = viParam[chan];
+  const uint32_t dev = p.voDev[disp], chn = p.voChn[disp];
+  if (HI_S32 r = HI_MPI_VO_DisableChn(static_cast<HI_S32>(dev), static_cast<HI_S32>(chn)); r != HI_SUCCESS) {
+    printf("HI_MPI_VO_DisableChn,vo(%d,%d) ret=%x!\n", dev, chn, r);
+    return -1;
+  }
+  g_PrevFullFrame[chan][disp] = 0;
+  if (chn < kPrevVoChnCnt) g_PrevDisp[disp].chn[chn] = {};
+  p.bShowOnDisp[disp] = 0;
+  return 0;
+}
+
 void StoreWindowRect(ViParam& p, uint32_t disp, const VO_CHN_ATTR_S& attr) {
   uint32_t x = static_cast<uint32_t>(attr.stRect.s32X);
   if (disp == 2 && x >= 8) x -= 8;
@@ -78,10 +128,12 @@ void StoreWindowRect(ViParam& p, uint32_t disp, const VO_CHN_ATTR_S& attr) {
   }
 }
 
-// Undoes the window's bind and disables its VO channel; 0 or -1.
-int32_t CloseShownWindow(uint32_t chan, uint32_t disp, uint32_t dev, uint32_t chn) {
+namespace {
+
+// Undoes the bind of a local window and disables its VO channel; 0 or -1.
+int32_t CloseShownWindow(uint32_t chan, uint32_t disp) {
   ViParam& p = viParam[chan];
-  PrevVoChnRec& rec = g_PrevDisp[disp].chn[chn];
+  const uint32_t dev = p.voDev[disp], chn = p.voChn[disp];
   const MPP_CHN_S dst = VoDest(dev, chn);
   {
     // The window's source is read back from the bind graph: the double-VPSS re-plan
@@ -109,14 +161,7 @@ int32_t CloseShownWindow(uint32_t chan, uint32_t disp, uint32_t dev, uint32_t ch
       }
     }
   }
-  if (HI_S32 r = HI_MPI_VO_DisableChn(static_cast<HI_S32>(dev), static_cast<HI_S32>(chn)); r != HI_SUCCESS) {
-    printf("HI_MPI_VO_DisableChn,vo(%d,%d) ret=%x!\n", dev, chn, r);
-    return -1;
-  }
-  g_PrevFullFrame[chan][disp] = 0;
-  rec = {};
-  p.bShowOnDisp[disp] = 0;
-  return 0;
+  return DisableShownWindow(chan, disp);
 }
 
 // Sets the field mode and the full-frame flag of an opening window; 0 or the
@@ -131,7 +176,7 @@ int32_t SetWindowField(uint32_t chan, uint32_t disp, uint32_t dev, uint32_t chn,
   } else {
     g_PrevFullFrame[chan][disp] = 1;
     if (!hdOr9) field = p.vs == g_pDspInitPara->videoStd ? VO_FIELD_BOTH : VO_FIELD_BOTTOM;
-    if (!p.bStaticMode) ResetViChnAttr(chan);
+    if (!p.bStaticMode) ResetCaptureOf(chan);
   }
   if (field < 0) return 0;
   return HI_MPI_VO_SetChnField(static_cast<HI_S32>(dev), static_cast<HI_S32>(chn), field);
@@ -188,103 +233,35 @@ void FreePortForWindow(uint32_t chan, uint32_t disp, const MPP_CHN_S& src) {
 }  // namespace
 
 void ResetPreviewState() {
-  for (uint32_t d = 0; d < kPrevDispCnt; ++d) {
-    g_PrevDisp[d] = {};
-    g_PrevDisp[d].voDev = d;
-    g_PrevDisp[d].width = IsHdVoDev(d) ? 1920 : 720;
-    g_PrevDisp[d].height = IsHdVoDev(d) ? 1080 : 576;
-  }
+  for (uint32_t d = 0; d < kPrevDispCnt; ++d) g_PrevDisp[d] = DefaultDispRec(d);
   for (auto& row : g_PrevFullFrame)
     for (auto& v : row) v = 0;
   for (auto& row : g_PrevZoomOn)
     for (auto& v : row) v = 0;
 }
 
-int32_t SetEncDspDisp(uint32_t chan, uint32_t disp, uint32_t voDev, uint32_t voChn, uint32_t bOpen, uint32_t) {
-  const DspInitPara* dip = g_pDspInitPara;
-  if (!bHaveCvbsVo && voDev != 0 && voDev != 1 && voDev != 8 && voDev != 9) {
-    printf("[%s] bHaveCvbsVo = %d,chan=%d dispChan=%d not support\n", "SetEncDspDisp", bHaveCvbsVo, chan, disp);
-    return 0;
+namespace {
+
+// Refuses a channel this chip cannot show: on a further chip one it does not capture
+// (or a closed one), on position 0 a closed local channel or a remote one on a
+// display without a cascade path. True when refused.
+bool RefusePreviewChan(const char* func, uint32_t chan, uint32_t disp, PrevPath path) {
+  if (path == PrevPath::kNone) {
+    printf("[%s] chan %u is captured by position %u and display %u has no cascade path to it\n", func, chan,
+           viParam[chan].ownerChip, disp);
+    return true;
   }
-  if (chan >= g_DspChanCnt.encChanCnt || chan >= kViParamCnt || disp >= g_DspChanCnt.dispChanCnt ||
-      disp >= kPrevDispCnt) {
-    printf("[SetEncDspDisp] chan %u or display %u out of range (encChanCnt %u, dispChanCnt %u)\n", chan, disp,
-           g_DspChanCnt.encChanCnt, g_DspChanCnt.dispChanCnt);
-    return HOST_CMD_BAD_PARAM;
+  if (path == PrevPath::kLocal && !IsViChanServed(chan)) {
+    printf("[%s] chan %u is not captured by this chip or is closed\n", func, chan);
+    return true;
   }
+  return false;
+}
+
+// The local bind of an opening window (also every window of a further chip): the VI
+// channel, or the chosen group's port, to the window's VO channel. 0 or -1.
+int32_t BindLocalWindow(uint32_t chan, uint32_t disp, uint32_t dev, uint32_t voChn, bool hdOr9) {
   ViParam& p = viParam[chan];
-  printf("[SetEncDspDisp] chan %d, viDev %d, voDev %d, voChn %d, bOpen %d dispChan %d\n", chan, p.ViDev, voDev,
-         voChn, bOpen, disp);
-  if (voChn >= kPrevVoChnCnt) {
-    printf("[SetEncDspDisp] chan %u display %u: VO channel %u out of range 0 to %u\n", chan, disp, voChn,
-           kPrevVoChnCnt - 1);
-    return HOST_CMD_BAD_PARAM;
-  }
-  if (!IsViChanServed(chan)) {
-    printf("[SetEncDspDisp] chan %u is not captured by this chip: no cascade preview path\n", chan);
-    return HOST_CMD_BAD_PARAM;
-  }
-  const bool hdOr9 = IsHdVoDev(voDev) || voDev == 9;
-  if (hdOr9) p.bLargeWin[disp] = 1;
-  if (dip->viType >= 20 && dip->viType <= 48 && dip->bDvs && hdOr9) {
-    printf("[%s ]SDI DVS,chan=%d dispChan=%d not support\n", "SetEncDspDisp", chan, disp);
-    return 0;
-  }
-  const uint32_t dev = g_PrevDisp[disp].voDev;
-  VO_CHN_ATTR_S attr{};
-  bool bSecond = false;
-  if (hdOr9) {
-    if (HI_S32 r = HI_MPI_VO_GetChnAttr(static_cast<HI_S32>(dev), static_cast<HI_S32>(voChn), &attr);
-        r != HI_SUCCESS) {
-      printf("HI_MPI_VO_GetChnAttr failed,err=%d!\n", r);
-      return -1;
-    }
-    const bool pip = attr.u32Priority == 1;
-    const uint64_t area = uint64_t{attr.stRect.u32Width} * attr.stRect.u32Height;
-    const uint64_t quarter = uint64_t{g_PrevDisp[disp].width} * g_PrevDisp[disp].height / 4;
-    if (p.bDoubleVpss && !pip && area <= quarter) {
-      bSecond = true;
-      p.bLargeWin[disp] = 0;
-    }
-  }
-
-  if (!bOpen) {
-    {
-      std::lock_guard<OsalMutex> g(ViReconfigLock);
-      ClearPrevImgKind(chan, disp, 0);
-      ClearPrevImgKind(chan, disp, 1);
-      SetPrevMaskBit(disp, chan, 0);
-    }
-    if (hdOr9) p.dispPathState[disp] = kPrevClosed;
-  } else {
-    if (hdOr9) p.dispPathState[disp] = (bSecond && p.bDoubleVpss) ? kPrevSecond : kPrevMain;
-    SetPrevMaskBit(disp, chan, 1);
-    RefreshPrevImg(chan, disp);
-  }
-  CurPrevSrc(p, disp) = ChosenPrevGrp(p, disp);
-
-  if (bOpen && StartVoIfNeeded(dev, voChn) != 0) return -1;
-  if (HI_S32 r = HI_MPI_VO_GetChnAttr(static_cast<HI_S32>(dev), static_cast<HI_S32>(voChn), &attr);
-      r != HI_SUCCESS) {
-    printf("HI_MPI_VO_GetChnAttr failed,err=%d!\n", r);
-    return -1;
-  }
-
-  if (!bOpen) {
-    if (p.bShowOnDisp[disp]) {
-      if (CloseShownWindow(chan, disp, p.voDev[disp], p.voChn[disp]) != 0) return -1;
-    }
-    ResetViChnAttr(chan);
-    return 0;
-  }
-
-  if (p.bShowOnDisp[disp]) {
-    printf("Func: %s, failed ! bDisp = TRUE\n", "SetEncDspDisp");
-    return -1;
-  }
-  StoreWindowRect(p, disp, attr);
-  if (int32_t r = SetWindowField(chan, disp, dev, voChn, attr); r != 0) return r;
-
   MPP_CHN_S src{};
   uint32_t grp = 0, port = 0;
   if (disp == 2 && !p.bStaticMode) {
@@ -309,9 +286,108 @@ int32_t SetEncDspDisp(uint32_t chan, uint32_t disp, uint32_t voDev, uint32_t voC
     printf("HI_MPI_VO_SetChnFrameRate vo(%u,%u) failed with %#x\n", dev, voChn, r);
     return -1;
   }
+  g_PrevDisp[disp].chn[voChn] = {1, grp, port};
+  return 0;
+}
+
+}  // namespace
+
+int32_t SetEncDspDisp(uint32_t chan, uint32_t disp, uint32_t voDev, uint32_t voChn, uint32_t bOpen,
+                      uint32_t bFromHost) {
+  const DspInitPara* dip = g_pDspInitPara;
+  if (!bHaveCvbsVo && voDev != 0 && voDev != 1 && voDev != 8 && voDev != 9) {
+    printf("[%s] bHaveCvbsVo = %d,chan=%d dispChan=%d not support\n", "SetEncDspDisp", bHaveCvbsVo, chan, disp);
+    return 0;
+  }
+  if (chan >= g_DspChanCnt.encChanCnt || chan >= kViParamCnt || disp >= g_DspChanCnt.dispChanCnt ||
+      disp >= kPrevDispCnt) {
+    printf("[SetEncDspDisp] chan %u or display %u out of range (encChanCnt %u, dispChanCnt %u)\n", chan, disp,
+           g_DspChanCnt.encChanCnt, g_DspChanCnt.dispChanCnt);
+    return HOST_CMD_BAD_PARAM;
+  }
+  ViParam& p = viParam[chan];
+  printf("[SetEncDspDisp] chan %d, viDev %d, voDev %d, voChn %d, bOpen %d dispChan %d\n", chan, p.ViDev, voDev,
+         voChn, bOpen, disp);
+  if (voChn >= kPrevVoChnCnt) {
+    printf("[SetEncDspDisp] chan %u display %u: VO channel %u out of range 0 to %u\n", chan, disp, voChn,
+           kPrevVoChnCnt - 1);
+    return HOST_CMD_BAD_PARAM;
+  }
+  const PrevPath path = PreviewPathOf(chan, disp);
+  if (RefusePreviewChan("SetEncDspDisp", chan, disp, path)) return HOST_CMD_BAD_PARAM;
+  const bool hdOr9 = IsHdVoDev(voDev) || voDev == 9;
+  if (hdOr9) p.bLargeWin[disp] = 1;
+  if (dip->viType >= 20 && dip->viType <= 48 && dip->bDvs && hdOr9) {
+    printf("[%s ]SDI DVS,chan=%d dispChan=%d not support\n", "SetEncDspDisp", chan, disp);
+    return 0;
+  }
+  // A further chip shows the windows of a video-cascade display on its cascade VO
+  // device, whose output position 0 takes in through its cascade VI channel.
+  const bool pos0 = dip->dspIdx == 0;
+  const uint32_t mode = CascadeModeOf(disp);
+  const uint32_t dev = !pos0 && mode == 1 ? g_VideoCascadeInfo[disp].voDev : g_PrevDisp[disp].voDev;
+  VO_CHN_ATTR_S attr{};
+  bool bSecond = false, pip = false;
+  if (hdOr9) {
+    if (ReadVoChnAttr(dev, voChn, &attr) != 0) return -1;
+    pip = attr.u32Priority == 1;
+    const uint64_t area = uint64_t{attr.stRect.u32Width} * attr.stRect.u32Height;
+    const uint64_t quarter = uint64_t{g_PrevDisp[disp].width} * g_PrevDisp[disp].height / 4;
+    if (p.bDoubleVpss && !pip && area <= quarter) {
+      bSecond = true;
+      p.bLargeWin[disp] = 0;
+    }
+  }
+  // A lone window on a further chip's cascade output fills it: VO channel 0.
+  if (!pos0 && mode == 1 && g_PrevDisp[disp].singleWin[voChn]) voChn = 0;
+
+  if (!bOpen) {
+    {
+      std::lock_guard<OsalMutex> g(ViReconfigLock);
+      ClearPrevImgKind(chan, disp, 0);
+      ClearPrevImgKind(chan, disp, 1);
+      SetPrevMaskBit(disp, chan, 0);
+    }
+    if (hdOr9) p.dispPathState[disp] = kPrevClosed;
+  } else {
+    if (hdOr9) p.dispPathState[disp] = (bSecond && p.bDoubleVpss) ? kPrevSecond : kPrevMain;
+    SetPrevMaskBit(disp, chan, 1);
+    RefreshPrevImg(chan, disp);
+  }
+  CurPrevSrc(p, disp) = ChosenPrevGrp(p, disp);
+
+  if (path == PrevPath::kCascadeVi)
+    return bOpen ? OpenCascadeViWindow(chan, disp, dev, voChn, pip) : CloseCascadeViWindow(chan, disp);
+  // The windows of a further chip's mode-2 display are fed by the PCIV messages of
+  // position 0.
+  if (!pos0 && mode == 2) return 0;
+
+  if (bOpen && StartVoIfNeeded(dev, voChn) != 0) return -1;
+  if (ReadVoChnAttr(dev, voChn, &attr) != 0) return -1;
+
+  if (!bOpen) {
+    if (p.bShowOnDisp[disp]) {
+      const int32_t r = path == PrevPath::kPciv ? ClosePcivWindow(chan, disp, bFromHost) : CloseShownWindow(chan, disp);
+      if (r != 0) return -1;
+    }
+    ResetCaptureOf(chan);
+    return 0;
+  }
+
+  if (p.bShowOnDisp[disp]) {
+    printf("Func: %s, failed ! bDisp = TRUE\n", "SetEncDspDisp");
+    return -1;
+  }
+  StoreWindowRect(p, disp, attr);
+  if (int32_t r = SetWindowField(chan, disp, dev, voChn, attr); r != 0) return r;
+  if (path == PrevPath::kPciv) {
+    if (int32_t r = OpenPcivWindow(chan, disp, voChn, pip, bFromHost); r != 0) return r;
+    g_PrevDisp[disp].chn[voChn] = {1, 0, 0};
+  } else if (BindLocalWindow(chan, disp, dev, voChn, hdOr9) != 0) {
+    return -1;
+  }
   p.voDev[disp] = dev;
   p.voChn[disp] = voChn;
-  g_PrevDisp[disp].chn[voChn] = {1, grp, port};
   p.bShowOnDisp[disp] = 1;
   if (p.bDoubleVpss) {
     printf("SetEncDspDisp ReconfigDoubleVpss chan = %d\n", chan);
@@ -337,7 +413,9 @@ int32_t HostSetAllEncDspDisp(uint32_t, uint32_t*, uint8_t* pBody) {
   for (uint32_t chan = 0; chan < n && chan < kViParamCnt; ++chan) {
     AllEncDispEntry e;
     __builtin_memcpy(&e, pBody + chan * sizeof(AllEncDispEntry), sizeof(e));
-    if (!e.bValid || viParam[chan].bClosed || !IsViChanServed(chan)) continue;
+    // Position 0 applies every channel: the remote ones take their cascade paths.
+    if (!e.bValid || viParam[chan].bClosed) continue;
+    if (g_pDspInitPara->dspIdx != 0 && !IsViChanServed(chan)) continue;
     const uint32_t disp = e.req.disp;
     if (disp >= kPrevDispCnt) {
       printf("[HostSetAllEncDspDisp] chan %u: display %u out of range 0 to %u, entry skipped\n", chan, disp,
@@ -361,96 +439,5 @@ int32_t HostSetAllEncDspDisp(uint32_t, uint32_t*, uint8_t* pBody) {
         printf("[HostSetAllEncDspDisp] chip %d did not answer the layout message\n", g_RemoteChips.ids[i]);
     }
   }
-  return HOST_CMD_OK;
-}
-
-// The electronic zoom of a local input into a window (command 180): the input feeds
-// the live zoom group, which crops the rectangle and feeds the window.
-int32_t HostPreviewZoom(uint32_t chan, uint32_t* pParam, uint8_t* pBody) {
-  PreviewZoomReq z;
-  __builtin_memcpy(&z, pBody, sizeof(z));
-  if (z.voChn >= kPrevVoChnCnt || z.disp >= kPrevDispCnt) {
-    printf("Func: %s, parameter error, dispChan = %d, VoChn = %d\n", "HostPreviewZoom", z.disp, z.voChn);
-    return HOST_CMD_BAD_PARAM;
-  }
-  const DspInitPara* dip = g_pDspInitPara;
-  if (dip->dspIdx != 0) return HOST_CMD_OK;
-  if (chan >= kViParamCnt || !IsViChanServed(chan)) {
-    printf("[HostPreviewZoom] chan %u is not captured by this chip: no zoom path\n", chan);
-    return HOST_CMD_BAD_PARAM;
-  }
-  if (g_LiveZoomVpssGrp == 0xFFFFFFFF) {
-    printf("[HostPreviewZoom] chan %u: no live zoom group on this board\n", chan);
-    return HOST_CMD_BAD_PARAM;
-  }
-  ViParam& p = viParam[chan];
-  const uint32_t disp = z.disp;
-  const uint32_t dev = g_PrevDisp[disp].voDev;
-  const HI_S32 grp = static_cast<HI_S32>(g_LiveZoomVpssGrp);
-  const uint32_t port = disp <= 1 ? 2 : 4;
-  const MPP_CHN_S grpIn = VpssPortChn(g_LiveZoomVpssGrp, 0);
-  const MPP_CHN_S grpOut = VpssPortChn(g_LiveZoomVpssGrp, port);
-  const MPP_CHN_S vo = VoDest(dev, z.voChn);
-
-  if (*pParam == 0) {
-    stopVoChn(dev, z.voChn);
-    MPP_CHN_S src{};
-    if (HI_MPI_SYS_GetBindbyDest(&grpIn, &src) == HI_SUCCESS) HI_MPI_SYS_UnBind(&src, &grpIn);
-    if (HI_MPI_SYS_GetBindbyDest(&vo, &src) == HI_SUCCESS) HI_MPI_SYS_UnBind(&src, &vo);
-    if (HI_S32 r = HI_MPI_VPSS_ResetGrp(grp); r != HI_SUCCESS)
-      printf("Func: %s, Line %d, HI_MPI_VPSS_ResetGrp failed with %x!\n", "HostPreviewZoom", __LINE__, r);
-    g_PrevDisp[disp].chn[z.voChn] = {};
-    g_PrevZoomOn[chan][disp] = 0;
-    return HOST_CMD_OK;
-  }
-
-  // Each bound is checked on its own in 64 bits, so no sum can wrap.
-  const uint64_t refH = dip->videoStd == 1 ? 480 : 576;
-  if (z.x > kZoomRefW || z.y > refH || uint64_t{z.x} + z.w > kZoomRefW || uint64_t{z.y} + z.h > refH) {
-    printf("zone area parameter error, x = %d, y = %d, w = %d, h = %d\n", z.x, z.y, z.w, z.h);
-    return HOST_CMD_BAD_PARAM;
-  }
-  if (!g_PrevFullFrame[chan][disp]) {
-    g_PrevFullFrame[chan][disp] = 1;
-    ResetViChnAttr(chan);
-  }
-  const bool active = g_PrevZoomOn[chan][disp] != 0;
-  if (!active) {
-    MPP_CHN_S src{HI_ID_VIU, static_cast<HI_S32>(p.ViDev), static_cast<HI_S32>(p.ViChn)};
-    const bool hdOr9 = IsHdVoDev(dev) || dev == 9;
-    if (IsHdViType(dip->viType) && hdOr9) src = VpssPortChn(p.mainVpssGrp, 0);
-    if (HI_S32 r = HI_MPI_SYS_Bind(&src, &grpIn); r != HI_SUCCESS) {
-      printf("Func: %s, Line %d, HI_MPI_SYS_Bind failed with %x! zoomVpssGrp %d\n", "HostPreviewZoom", __LINE__, r,
-             grp);
-      return r;
-    }
-  }
-  const uint64_t wp = p.width, hp = p.height;
-  VPSS_CROP_INFO_S crop{};
-  crop.bEnable = HI_TRUE;
-  crop.enCropCoordinate = 1;
-  crop.stCropRect.s32X = static_cast<HI_S32>((z.x * wp / kZoomRefW) & ~uint64_t{1});
-  crop.stCropRect.s32Y = static_cast<HI_S32>((z.y * hp / refH) & ~uint64_t{1});
-  crop.stCropRect.u32Width = static_cast<HI_U32>((z.w * wp / kZoomRefW) & ~uint64_t{1});
-  crop.stCropRect.u32Height = static_cast<HI_U32>((z.h * hp / refH) & ~uint64_t{1});
-  if (HI_S32 r = HI_MPI_VPSS_SetCropCfg(grp, &crop); r != HI_SUCCESS) {
-    printf("Func: %s, Line %d, HI_MPI_VPSS_SetCropCfg failed with %x!\n", "HostPreviewZoom", __LINE__, r);
-    return r;
-  }
-  if (!active) {
-    if (HI_S32 r = HI_MPI_SYS_Bind(&grpOut, &vo); r != HI_SUCCESS) {
-      printf("Func: %s, Line %d, HI_MPI_SYS_Bind failed with %x! zoomVpssGrp %d\n", "HostPreviewZoom", __LINE__, r,
-             grp);
-      return -1;
-    }
-    g_PrevDisp[disp].chn[z.voChn] = {1, g_LiveZoomVpssGrp, port};
-    if (HI_S32 r = HI_MPI_VO_SetChnFrameRate(static_cast<HI_S32>(dev), static_cast<HI_S32>(z.voChn),
-                                             GetVoFrameRate(dev));
-        r != HI_SUCCESS) {
-      printf("HI_MPI_VO_SetChnFrameRate vo(%u,%u) failed with %#x\n", dev, z.voChn, r);
-      return -1;
-    }
-  }
-  g_PrevZoomOn[chan][disp] = 1;
   return HOST_CMD_OK;
 }

@@ -1,16 +1,20 @@
-// The live preview of the local inputs: which input is shown in which window of a
-// display (commands 108 and 229) and the electronic zoom of one input into a window
-// (command 180).
+// The live preview: which input is shown in which window of a display (commands 108
+// and 229) and the electronic zoom of one input into a window (command 180).
 //
 // The binding writes the chosen preview group, the current preview source and the
 // preview port the way vpss_double_fields.h maps them, takes the channel's
 // viDispLock around every bind change, and ends with ReconfigDoubleVpss on a
 // double-VPSS channel (after the lock is released: the re-plan takes it itself).
+//
+// On cascade position 0 a channel that a further chip captures reaches a window
+// through the cascade VI input (a display in video-cascade mode 1) or through a PCIV
+// preview channel (mode 2); ViPreviewLock guards the PCIV preview channels.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/osal/osal.h"
 #include "platform/mpi_vo.h"
 
 // The host's 36-byte preview record; only the VO channel and the display are read.
@@ -59,18 +63,38 @@ struct PrevVoChnRec {
 struct PrevDispRec {
   uint32_t voDev;  // the display's VO device
   uint32_t width, height;
+  uint32_t winCount;                   // windows of the display's layout
+  uint32_t singleWin[kPrevVoChnCnt];   // the region entry carries the single-window mark
   PrevVoChnRec chn[kPrevVoChnCnt];
 };
 extern PrevDispRec g_PrevDisp[kPrevDispCnt];
+// The display's own lock: guards the VO channel start of the zoom path.
+extern OsalMutex g_PrevDispLock[kPrevDispCnt];
 // Per channel and display: the window needs whole frames, the zoom is active.
 extern uint32_t g_PrevFullFrame[32][kPrevDispCnt];
 extern uint32_t g_PrevZoomOn[32][kPrevDispCnt];
 
-// Display d on VO device d, HD devices 1920 x 1080, the others 720 x 576; nothing
-// bound, no zoom.
+// Display d on VO device d, HD devices 1920 x 1080, the others 720 x 576, one window;
+// nothing bound, no zoom. The records start out so.
 void ResetPreviewState();
 
 // 0, HOST_CMD_BAD_PARAM (bad channel, display or VO channel) or -1 / the failing
 // platform result.
 int32_t SetEncDspDisp(uint32_t chan, uint32_t disp, uint32_t voDev, uint32_t voChn, uint32_t bOpen,
                       uint32_t bFromHost);
+
+// Cascade position 0, a display in video-cascade mode 1: binds the cascade VI channel
+// of display `disp` to its VO channel `voChn`, straight (with the zoom-in window x, y,
+// w, h) or through the display's cascade VPSS group; or takes that path down.
+// 0, -1 or the failing platform result.
+int32_t ConfigSlaveViToVo(uint32_t disp, uint32_t voChn, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                          uint32_t bOpen, uint32_t bThroughVpss);
+// The picture size of the PCIV preview channel that carries remote channel `chan`
+// into window `voChn` of display `disp`, and whether it goes through a VPSS group.
+// 0 or -1.
+int32_t GetPcivPreviewSize(uint32_t chan, uint32_t disp, uint32_t voChn, uint32_t bPip, uint32_t* pWidth,
+                           uint32_t* pHeight, uint32_t* pUseVpss);
+// Re-creates the PCIV previews of remote channel `chan` at the size its new standard
+// asks for (the master reader calls it after the channel's status changed).
+// 0 or the failing platform result.
+int32_t ReconfigPcivPreview(uint32_t chan);

@@ -16,6 +16,7 @@
 #include "venc/enc_ctrl.h"
 #include "vin/vi_start.h"
 #include "vin/vin_cmds.h"
+#include "vin/vi_preview_test_util.h"
 #include "vin/vin_test_fixture.h"
 #include "vin/vpss_double_fields.h"
 #include "vin/vpss_grp.h"
@@ -25,17 +26,6 @@ namespace {
 
 constexpr uint32_t kMainGrp = 3;
 constexpr uint32_t kZoomGrp = 20;
-
-MPP_CHN_S SourceOf(HI_S32 mod, HI_S32 dev, HI_S32 chn) {
-  MPP_CHN_S d{mod, dev, chn}, s{-1, -1, -1};
-  if (HI_MPI_SYS_GetBindbyDest(&d, &s) != HI_SUCCESS) return {-1, -1, -1};
-  return s;
-}
-void ExpectChn(const MPP_CHN_S& c, HI_S32 mod, HI_S32 dev, HI_S32 chn) {
-  EXPECT_EQ(c.enModId, mod);
-  EXPECT_EQ(c.s32DevId, dev);
-  EXPECT_EQ(c.s32ChnId, chn);
-}
 
 std::vector<uint8_t> DispReq(uint32_t voChn, uint32_t disp) {
   EncDispReq r{};
@@ -309,14 +299,8 @@ TEST_F(PreviewTest, ZoomCropsTheRectangleIntoTheWindowAndEndsCleanly) {
   ASSERT_EQ(Cmd180(1, 1, ZoomReq(176, 144, 352, 288, 7, 3)), 0);
   ExpectChn(SourceOf(HI_ID_VPSS, kZoomGrp, 0), HI_ID_VIU, 0, 1);
   ExpectChn(SourceOf(HI_ID_VOU, 3, 7), HI_ID_VPSS, kZoomGrp, 4);
+  ExpectCrop(kZoomGrp, 480, 270, 960, 540);  // 176 * 1920 / 704, 144 * 1080 / 576, ...
   VPSS_CROP_INFO_S crop{};
-  ASSERT_EQ(HI_MPI_VPSS_GetCropCfg(kZoomGrp, &crop), HI_SUCCESS);
-  EXPECT_EQ(crop.bEnable, HI_TRUE);
-  EXPECT_EQ(crop.enCropCoordinate, 1);
-  EXPECT_EQ(crop.stCropRect.s32X, 480);      // 176 * 1920 / 704
-  EXPECT_EQ(crop.stCropRect.s32Y, 270);      // 144 * 1080 / 576
-  EXPECT_EQ(crop.stCropRect.u32Width, 960u);
-  EXPECT_EQ(crop.stCropRect.u32Height, 540u);
 
   // Moving the rectangle while active only changes the crop; odd values are evened.
   ASSERT_EQ(Cmd180(1, 1, ZoomReq(0, 0, 101, 577 - 1, 7, 3)), 0);
@@ -330,6 +314,12 @@ TEST_F(PreviewTest, ZoomCropsTheRectangleIntoTheWindowAndEndsCleanly) {
   ExpectChn(SourceOf(HI_ID_VPSS, kZoomGrp, 0), -1, -1, -1);
   ExpectChn(SourceOf(HI_ID_VOU, 3, 7), -1, -1, -1);
   EXPECT_EQ(g_PrevZoomOn[1][3], 0u);
+
+  // On viType 20 to 48 an HD window zooms the picture of the channel's main group.
+  dip_->viType = 20;
+  ASSERT_EQ(Cmd180(0, 1, ZoomReq(0, 0, 352, 288, 1, 0)), 0);
+  ExpectChn(SourceOf(HI_ID_VPSS, kZoomGrp, 0), HI_ID_VPSS, kMainGrp, 0);
+  ExpectChn(SourceOf(HI_ID_VOU, 0, 1), HI_ID_VPSS, kZoomGrp, 2);
 }
 
 TEST_F(PreviewTest, ZoomRefusesBadWindowsAndRectanglesThatWouldWrap) {
@@ -354,6 +344,36 @@ TEST_F(PreviewTest, ZoomRefusesBadWindowsAndRectanglesThatWouldWrap) {
   dip_->videoStd = 1;
   EXPECT_EQ(Cmd180(0, 1, ZoomReq(0, 400, 10, 100, 0, 0)), HOST_CMD_BAD_PARAM);
   EXPECT_EQ(Cmd180(0, 1, ZoomReq(0, 380, 704, 100, 0, 0)), 0);
+}
+
+// A further chip lays the windows of a video-cascade display out on its cascade VO
+// device; a lone window there is VO channel 0; the windows of a mode-2 display are
+// left to the PCIV messages of position 0, and the zoom to position 0.
+TEST_F(PreviewTest, FurtherChipShowsCascadeDisplaysOnItsCascadeVoDevice) {
+  Board(26, 4, 1);  // displays 0 and 1 in mode 1 (VO devices 8 and 9), display 2 in mode 2
+  g_DspChanCnt.dispChanCnt = 3;
+  for (uint32_t c = 0; c < 4; ++c) viParam[c].ownerChip = 1;
+  Window(8, 2, 0, 0, 960, 540);
+  ASSERT_EQ(Cmd108(0, 1, 2, 0), 0);
+  ExpectChn(SourceOf(HI_ID_VOU, 8, 2), HI_ID_VPSS, kMainGrp, 2);
+  ExpectChn(SourceOf(HI_ID_VOU, 0, 2), -1, -1, -1);
+  EXPECT_EQ(viParam[0].voDev[0], 8u);
+
+  g_PrevDisp[1].singleWin[5] = 1;
+  Window(9, 5, 0, 0, 1920, 1080);
+  Window(9, 0, 0, 0, 1920, 1080);
+  ASSERT_EQ(Cmd108(1, 1, 5, 1), 0);
+  ExpectChn(SourceOf(HI_ID_VOU, 9, 0), HI_ID_VPSS, kMainGrp + 1, 2);
+  EXPECT_EQ(viParam[1].voChn[1], 0u);
+  ASSERT_EQ(Cmd108(1, 0, 5, 1), 0);
+  ExpectChn(SourceOf(HI_ID_VOU, 9, 0), -1, -1, -1);
+
+  Window(2, 1, 0, 0, 360, 288);
+  ASSERT_EQ(Cmd108(2, 1, 1, 2), 0);
+  ExpectChn(SourceOf(HI_ID_VOU, 2, 1), -1, -1, -1);
+  EXPECT_EQ(viParam[2].bShowOnDisp[2], 0u);
+  EXPECT_EQ(Cmd180(0, 1, ZoomReq(0, 0, 352, 288, 2, 0)), 0);
+  ExpectChn(SourceOf(HI_ID_VPSS, kZoomGrp, 0), -1, -1, -1);
 }
 
 }  // namespace

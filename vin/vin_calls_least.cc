@@ -4,6 +4,7 @@
 #include "platform/mpi_sys_calls.h"
 #include "platform/mpi_vo.h"
 #include "vin/vi_calls.h"
+#include "vin/vi_preview.h"
 
 #define LEAST __attribute__((weak))
 
@@ -41,4 +42,5 @@ LEAST int32_t stopVoChn(uint32_t dev, uint32_t chn) {
   return HI_MPI_VO_DisableChn(static_cast<HI_S32>(dev), static_cast<HI_S32>(chn));
 }
 LEAST int32_t GetVoFrameRate(uint32_t) { return 25; }
-LEAST uint32_t DispWindowCount(uint32_t) { return 1; }
+// The window count the preview binding's display records hold.
+LEAST uint32_t DispWindowCount(uint32_t d) { return d < kPrevDispCnt ? g_PrevDisp[d].winCount : 1; }

@@ -111,6 +111,22 @@ class Cascade(unittest.TestCase):
         self.assertNotIn("pciv  init ok", log1)
         self.assertEqual([c["acks"] for c in run.chip(1)["commands"]], [1, 1, 1])
 
+    def test_position_zero_shows_a_remote_channel_through_the_cascade_input(self):
+        # Channel 4 is captured by chip 3; display 0 of viType 26 shows the video
+        # cascade, so position 0 binds its cascade VI channel 32 to the window.
+        req = lambda vo_chn, disp: words(0, 0, 0, 0, 0, vo_chn, disp, 0, 0)
+        lines = ["108 4 1 %s chip=1" % req(3, 0), "108 4 1 %s chip=1" % req(3, 0), "108 4 0 %s chip=1" % req(3, 0),
+                 "108 4 1 %s chip=1" % req(36, 0)]
+        run = self.run_cascade(lines, "--hold-ms", "300")
+        self.assertEqual(run.returncode, 0, run.describe())
+        binds = read_text(os.path.join(run.out, "chip1.bind.log")).splitlines()
+        self.assertEqual([l for l in binds if l.endswith("-> 15/0/3")],
+                         ["bind 16/0/32 -> 15/0/3", "unbind 16/0/32 -> 15/0/3"])
+        log1 = run.chip_log(1)
+        self.assertIn("Func: SetEncDspDisp, failed ! bDisp = TRUE", log1)   # the second open
+        self.assertIn("VO channel 36 out of range", log1)
+        self.assertEqual([c["acks"] for c in run.chip(1)["commands"]], [1, 1, 1, 1])
+
     def test_position_zero_runs_no_reader_and_no_tick(self):
         out = tempfile.mkdtemp(prefix="e2e-out-", dir=self.tmp)
         cmd = [e2e_util.ARGS.hostemu, "--profile", self.profile, "--dspmedia", e2e_util.ARGS.dspmedia, "--out", out,

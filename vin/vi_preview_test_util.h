@@ -1,0 +1,30 @@
+// Checks of the preview tests on the platform's bind graph and VPSS crop settings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/mpi_sys.h"
+#include "platform/mpi_vpss.h"
+
+// What feeds {mod, dev, chn}; {-1, -1, -1} when nothing does.
+inline MPP_CHN_S SourceOf(HI_S32 mod, HI_S32 dev, HI_S32 chn) {
+  MPP_CHN_S d{mod, dev, chn}, s{-1, -1, -1};
+  if (HI_MPI_SYS_GetBindbyDest(&d, &s) != HI_SUCCESS) return {-1, -1, -1};
+  return s;
+}
+inline void ExpectChn(const MPP_CHN_S& c, HI_S32 mod, HI_S32 dev, HI_S32 chn) {
+  EXPECT_EQ(c.enModId, mod);
+  EXPECT_EQ(c.s32DevId, dev);
+  EXPECT_EQ(c.s32ChnId, chn);
+}
+// The group's crop is on, in absolute coordinates, with this rectangle.
+inline void ExpectCrop(HI_S32 grp, HI_S32 x, HI_S32 y, HI_U32 w, HI_U32 h) {
+  VPSS_CROP_INFO_S crop{};
+  ASSERT_EQ(HI_MPI_VPSS_GetCropCfg(grp, &crop), HI_SUCCESS);
+  EXPECT_EQ(crop.bEnable, HI_TRUE);
+  EXPECT_EQ(crop.enCropCoordinate, 1);
+  EXPECT_EQ(crop.stCropRect.s32X, x);
+  EXPECT_EQ(crop.stCropRect.s32Y, y);
+  EXPECT_EQ(crop.stCropRect.u32Width, w);
+  EXPECT_EQ(crop.stCropRect.u32Height, h);
+}
