@@ -24,7 +24,8 @@ class Profiles(unittest.TestCase):
                 # The counts the parameter block does not carry reach the chip through
                 # the pre-filled DspInitPara; the start prints them.
                 counts = re.search(r"decChanCnt=(\d+) .*IpcChanCnt = (\d+), .*korvan7AesCnt (\d+)", log)
-                if prof == "pos0_decoders.profile" and counts:
+                self.assertIsNotNone(counts, "no configuration line in the chip log")
+                if prof == "pos0_decoders.profile":
                     self.assertEqual(counts.groups(), ("16", "8", "2"))
 
     def test_two_chip_cascade(self):
