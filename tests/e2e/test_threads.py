@@ -19,11 +19,12 @@ def rr_allowed():
 
 
 class Threads(unittest.TestCase):
-    def threads_of_running_chip(self, env):
-        """Starts hostemu, waits for the chip's start, and returns its thread table."""
+    def threads_of_running_chip(self, env, wrap=()):
+        """Starts hostemu (behind the `wrap` command, if any), waits for the chip's
+        start, and returns its thread table."""
         out = tempfile.mkdtemp(prefix="e2e-out-")
         self.addCleanup(shutil.rmtree, out, True)
-        proc = subprocess.Popen(hostemu_cmd(out, "--hold-ms", "5000"), env=env, stdout=subprocess.DEVNULL,
+        proc = subprocess.Popen(list(wrap) + hostemu_cmd(out, "--hold-ms", "5000"), env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.STDOUT)
         self.addCleanup(proc.wait, 60)
         self.addCleanup(proc.terminate)  # hostemu stops its chips and cleans up on SIGTERM
@@ -35,6 +36,20 @@ class Threads(unittest.TestCase):
 
     def test_names_without_real_time(self):
         table = self.threads_of_running_chip(env_without(DSPMEDIA_NO_RT="1"))
+        for name in LINK_THREADS:
+            self.assertIn(name, table)
+            self.assertNotEqual(table[name][1], "RR", table)
+
+    def test_names_when_the_system_refuses_real_time(self):
+        # Without CAP_SYS_NICE and with a real-time limit of 0 the kernel refuses
+        # SCHED_RR: the threads fall back to normal scheduling and still start.
+        wrap = ["setpriv", "--bounding-set=-sys_nice", "--inh-caps=-sys_nice", "prlimit", "--rtprio=0", "--"]
+        if not shutil.which("setpriv") or not shutil.which("prlimit") or \
+                subprocess.run(wrap + ["true"], stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("cannot drop the right to real-time scheduling here")
+        if subprocess.run(wrap + ["chrt", "-r", "1", "true"], stderr=subprocess.DEVNULL).returncode == 0:
+            self.skipTest("real-time scheduling stays allowed")
+        table = self.threads_of_running_chip(env_without("DSPMEDIA_NO_RT"), wrap)
         for name in LINK_THREADS:
             self.assertIn(name, table)
             self.assertNotEqual(table[name][1], "RR", table)
