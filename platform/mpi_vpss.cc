@@ -408,8 +408,8 @@ HI_S32 HI_MPI_VPSS_SetChnNrParam(HI_S32 grp, HI_S32 chn, const VPSS_CHN_NR_PARAM
   return PortPut(grp, chn, p, &Port::nr);
 }
 
-HI_S32 HI_MPI_VPSS_SendFrame(HI_S32 grp, const VIDEO_FRAME_INFO_S* f, HI_S32 s32MilliSec) {
-  VPSS_ENTER("HI_MPI_VPSS_SendFrame", "grp=%d ms=%d", grp, s32MilliSec);
+// A user picture into the group's input (the body of both send calls).
+static HI_S32 SendUserFrame(HI_S32 grp, const VIDEO_FRAME_INFO_S* f) {
   HI_S32 err = 0;
   Grp* g = Find(grp, &err);
   if (!g) return err;
@@ -430,6 +430,16 @@ HI_S32 HI_MPI_VPSS_SendFrame(HI_S32 grp, const VIDEO_FRAME_INFO_S* f, HI_S32 s32
   g->user = copy;
   g->hasUser = true;
   return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VPSS_SendFrame(HI_S32 grp, const VIDEO_FRAME_INFO_S* f, HI_S32 s32MilliSec) {
+  VPSS_ENTER("HI_MPI_VPSS_SendFrame", "grp=%d ms=%d", grp, s32MilliSec);
+  return SendUserFrame(grp, f);
+}
+
+HI_S32 HI_MPI_VPSS_UserSendFrame(HI_S32 grp, const VIDEO_FRAME_INFO_S* f) {
+  VPSS_ENTER("HI_MPI_VPSS_UserSendFrame", "grp=%d", grp);
+  return SendUserFrame(grp, f);
 }
 
 HI_S32 HI_MPI_VPSS_GetChnFrame(HI_S32 grp, HI_S32 chn, VIDEO_FRAME_INFO_S* f, HI_S32 ms) {
