@@ -53,8 +53,9 @@ struct VoChnView {
 // The state of one channel (tests); false outside the module's range.
 bool VoChnState(HI_S32 dev, HI_S32 chn, VoChnView* out);
 void VoReset();
-// The screen of a device: size and frame rate (720 x 576 at 25 until set). Until the
-// compositor draws the windows, a screen shows the moving pattern of the VI pictures
-// with the device number in place of the channel.
+// The screen of a device: size and frame rate (720 x 576 at 25 until set); frames
+// still held from before become invalid. Until the compositor draws the windows, a
+// screen shows the moving pattern of the VI pictures with the device number in place
+// of the channel.
 bool VoSetScreen(HI_S32 dev, HI_U32 width, HI_U32 height, HI_U32 fps);
 }  // namespace plat

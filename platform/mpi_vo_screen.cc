@@ -1,6 +1,7 @@
 // Screen frames of the VO devices: what a display shows, for the zero channel. A
 // display frame is due every frame interval of the PTS clock; the picture of frame
 // n is drawn once, when it is first asked for, and carries the stamp n x interval.
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,7 +17,7 @@ constexpr uint32_t kScreenBufs = 3;
 
 struct Screen {
   HI_U32 width = 720, height = 576, fps = 25;
-  plat::FramePool pool;
+  std::unique_ptr<plat::FramePool> pool = std::make_unique<plat::FramePool>();
   int32_t cur = -1;           // buffer of the frame last drawn
   uint64_t curNo = UINT64_MAX;  // its display frame number
 };
@@ -48,20 +49,20 @@ HI_S32 HI_MPI_VO_GetScreenFrame(HI_S32 VoDev, VIDEO_FRAME_INFO_S* f) {
   const uint64_t no = now / interval;
   if (no != sc.curNo || sc.cur < 0) {
     const HI_U32 bytes = PictureBytes(sc.width, sc.height, PIXEL_FORMAT_YUV_SEMIPLANAR_420);
-    if (!sc.pool.Reserve("voscreen" + std::to_string(VoDev), bytes, kScreenBufs)) return HI_ERR_VO_BUSY;
-    const int32_t idx = sc.pool.Take();
+    if (!sc.pool->Reserve("voscreen" + std::to_string(VoDev), bytes, kScreenBufs)) return HI_ERR_VO_BUSY;
+    const int32_t idx = sc.pool->Take();
     if (idx < 0) return HI_ERR_VO_BUSY;  // the caller holds every frame
     VIDEO_FRAME_S v{};
-    plat::FrameFromBuf(sc.pool, idx, sc.width, sc.height, PIXEL_FORMAT_YUV_SEMIPLANAR_420, &v);
+    plat::FrameFromBuf(*sc.pool, idx, sc.width, sc.height, PIXEL_FORMAT_YUV_SEMIPLANAR_420, &v);
     plat::DrawPattern(v, static_cast<uint32_t>(VoDev), static_cast<uint32_t>(no), true);
-    if (sc.cur >= 0) sc.pool.Put(sc.cur);
+    if (sc.cur >= 0) sc.pool->Put(sc.cur);
     sc.cur = idx;
     sc.curNo = no;
   }
-  sc.pool.Ref(sc.cur);
+  sc.pool->Ref(sc.cur);
   VIDEO_FRAME_S& v = f->stVFrame;
   v = {};
-  plat::FrameFromBuf(sc.pool, sc.cur, sc.width, sc.height, PIXEL_FORMAT_YUV_SEMIPLANAR_420, &v);
+  plat::FrameFromBuf(*sc.pool, sc.cur, sc.width, sc.height, PIXEL_FORMAT_YUV_SEMIPLANAR_420, &v);
   v.enField = 2;
   v.u64pts = sc.curNo * interval;
   v.u32TimeRef = static_cast<HI_U32>(sc.curNo * 2);
@@ -75,7 +76,7 @@ HI_S32 HI_MPI_VO_ReleaseScreenFrame(HI_S32 VoDev, const VIDEO_FRAME_INFO_S* f) {
   if (!f || f->u32PoolId >= kScreenBufs) return HI_ERR_VO_NULL_PTR;
   ScreenState& s = State();
   std::lock_guard<OsalMutex> g(s.lock);
-  s.dev[VoDev].pool.Put(static_cast<int32_t>(f->u32PoolId));
+  s.dev[VoDev].pool->Put(static_cast<int32_t>(f->u32PoolId));
   return HI_SUCCESS;
 }
 
@@ -89,8 +90,9 @@ bool VoSetScreen(HI_S32 dev, HI_U32 width, HI_U32 height, HI_U32 fps) {
   sc.width = width & ~1u;
   sc.height = height & ~1u;
   sc.fps = fps;
-  if (sc.cur >= 0) sc.pool.Put(sc.cur);
-  sc.cur = -1;  // the next frame is drawn at the new size
+  // Frames still held are dropped with the old buffers; the next one is drawn anew.
+  sc.pool = std::make_unique<FramePool>();
+  sc.cur = -1;
   return true;
 }
 
