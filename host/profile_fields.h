@@ -56,6 +56,7 @@ inline constexpr ProfileField kProfileFields[] = {
     {"korvan7AesCnt", kFieldPrefill, offsetof(DspInitPara, korvan7AesCnt), 4},
     {"b1080pFullFps", kFieldPrefill, offsetof(DspInitPara, b1080pFullFps), 4},
     {"bNvpDetect", kFieldPrefill, offsetof(DspInitPara, bNvpDetect), 4},
+    {"bSupportZeroEncode", kFieldPrefill, offsetof(DspInitPara, bSupportZeroEncode), 4},
 };
 
 // The 18 reserved words go by the keys "reserved[0]" to "reserved[17]".

@@ -61,7 +61,8 @@ TEST(SlaveInitPara, EveryFieldAtItsWireOffsetAndNothingElse) {
 }
 
 // What the chip unpacks is what the profile said, and the fields only the host's
-// pre-fill writes survive the unpacking.
+// pre-fill writes survive the unpacking (bSupportZeroEncode only on the first chip;
+// this profile's dspIdx is not 0).
 TEST(SlaveInitPara, ChipUnpacksWhatTheProfileSays) {
   ChipProfile c = DistinctProfile();
   OsdFonts fonts;
@@ -77,7 +78,8 @@ TEST(SlaveInitPara, ChipUnpacksWhatTheProfileSays) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(dip.get());
   for (const ProfileField& f : kProfileFields) {
     if (f.dest == kFieldPrefill) {
-      EXPECT_EQ(wire::RdLe32(bytes + f.offset), c.words[std::string(f.key)]) << f.key;
+      const uint32_t kept = f.key == "bSupportZeroEncode" ? 0 : c.words[std::string(f.key)];
+      EXPECT_EQ(wire::RdLe32(bytes + f.offset), kept) << f.key;
     }
   }
   EXPECT_EQ(dip->viType, c.words["viType"]);

@@ -127,7 +127,12 @@ void* GroupFeeder(void* arg) {
       VencState& s = State();
       std::lock_guard<std::mutex> g(s.lock);
       Grp& gr = s.grps[grp];
-      const bool recv = gr.created && gr.chn >= 0 && s.chns[gr.chn] && s.chns[gr.chn]->recv;
+      Chn* ch = gr.created && gr.chn >= 0 ? s.chns[gr.chn].get() : nullptr;
+      bool recv = false;
+      if (ch) {
+        std::lock_guard<std::mutex> cg(ch->lock);  // StopRecvPic writes the flag under it
+        recv = ch->recv;
+      }
       if (!recv) {
         gr.feeding = false;
         return nullptr;

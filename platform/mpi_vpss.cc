@@ -4,6 +4,7 @@
 // applies its frame rate, crop and pre-scale, and scales it to the port's size.
 #include "platform/mpi_vpss.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -43,10 +44,18 @@ struct Grp {
   VPSS_FRAME_RATE_S rate{-1, -1};
   HI_S32 field = 2;
   Port port[VPSS_MAX_CHN_NUM];
-  plat::FramePool userPool;  // the last frame sent to the group
+  plat::FramePool userPool;  // frames sent to the group: the last one, and those ports still read
   bool hasUser = false;
+  int32_t userIdx = -1;  // buffer of the last frame sent, held by the group
   VIDEO_FRAME_S user{};
 };
+
+// Forgets the last frame sent; the caller holds the group's lock.
+void DropUser(Grp& g) {
+  g.userPool.Put(g.userIdx);
+  g.userIdx = -1;
+  g.hasUser = false;
+}
 
 Grp* Groups() {
   static Grp* g = new Grp[VPSS_MAX_GRP_NUM];
@@ -125,6 +134,8 @@ struct Input {
   VIDEO_FRAME_INFO_S frame{};
   MPP_CHN_S src{};
   bool fromUser = false;
+  Grp* grp = nullptr;  // a user frame: its group and buffer, held until the release
+  int32_t userIdx = -1;
 };
 
 HI_S32 TakeInput(HI_S32 grp, Grp& g, HI_U32 lastRef, HI_S32 ms, Input* in) {
@@ -141,6 +152,9 @@ HI_S32 TakeInput(HI_S32 grp, Grp& g, HI_U32 lastRef, HI_S32 ms, Input* in) {
       if (g.hasUser && g.user.u32TimeRef != lastRef) {
         in->frame.stVFrame = g.user;
         in->fromUser = true;
+        in->grp = &g;
+        in->userIdx = g.userIdx;
+        g.userPool.Ref(g.userIdx);  // a new send does not write over it while it is read
         return HI_SUCCESS;
       }
     }
@@ -150,7 +164,11 @@ HI_S32 TakeInput(HI_S32 grp, Grp& g, HI_U32 lastRef, HI_S32 ms, Input* in) {
 }
 
 void ReleaseInput(const Input& in) {
-  if (in.fromUser) return;
+  if (in.fromUser) {
+    std::lock_guard<OsalMutex> l(in.grp->lock);
+    in.grp->userPool.Put(in.userIdx);
+    return;
+  }
   if (in.src.enModId == HI_ID_VIU) plat::ViPutFrame(in.src.s32ChnId, &in.frame);
   if (in.src.enModId == HI_ID_VPSS) HI_MPI_VPSS_ReleaseChnFrame(in.src.s32DevId, in.src.s32ChnId, &in.frame);
 }
@@ -258,7 +276,7 @@ HI_S32 HI_MPI_VPSS_CreateGrp(HI_S32 grp, const VPSS_GRP_ATTR_S* a) {
     p.lastSrcRef = 0xFFFFFFFF;
     p.lastOutNo = -1;
   }
-  g->hasUser = false;
+  DropUser(*g);
   return HI_SUCCESS;
 }
 
@@ -294,7 +312,7 @@ HI_S32 HI_MPI_VPSS_ResetGrp(HI_S32 grp) {
   Grp* g = Find(grp, &err);
   if (!g) return err;
   std::lock_guard<OsalMutex> l(g->lock);
-  g->hasUser = false;
+  DropUser(*g);
   for (Port& p : g->port) p.lastOutNo = -1;
   return HI_SUCCESS;
 }
@@ -408,8 +426,8 @@ HI_S32 HI_MPI_VPSS_SetChnNrParam(HI_S32 grp, HI_S32 chn, const VPSS_CHN_NR_PARAM
   return PortPut(grp, chn, p, &Port::nr);
 }
 
-HI_S32 HI_MPI_VPSS_SendFrame(HI_S32 grp, const VIDEO_FRAME_INFO_S* f, HI_S32 s32MilliSec) {
-  VPSS_ENTER("HI_MPI_VPSS_SendFrame", "grp=%d ms=%d", grp, s32MilliSec);
+// A user picture into the group's input (the body of both send calls).
+static HI_S32 SendUserFrame(HI_S32 grp, const VIDEO_FRAME_INFO_S* f) {
   HI_S32 err = 0;
   Grp* g = Find(grp, &err);
   if (!g) return err;
@@ -419,17 +437,33 @@ HI_S32 HI_MPI_VPSS_SendFrame(HI_S32 grp, const VIDEO_FRAME_INFO_S* f, HI_S32 s32
     return HI_ERR_VPSS_ILLEGAL_PARAM;
   std::lock_guard<OsalMutex> l(g->lock);
   if (!g->started) return HI_ERR_VPSS_NOT_PERM;
-  // The group keeps a copy, so the sender may reuse its buffer at once.
-  if (!g->userPool.Reserve("vpssin" + std::to_string(grp), PictureBytes(s.u32Width, s.u32Height, s.enPixelFormat), 1))
-    return HI_ERR_VPSS_BUSY;
+  // The group keeps a copy, so the sender may reuse its buffer at once; buffers of
+  // the group's largest picture, so that a size change finds them big enough.
+  const HI_U32 bytes = std::max(PictureBytes(s.u32Width, s.u32Height, s.enPixelFormat),
+                                PictureBytes(g->attr.u32MaxW, g->attr.u32MaxH, PIXEL_FORMAT_YUV_SEMIPLANAR_420));
+  if (!g->userPool.Reserve("vpssin" + std::to_string(grp), bytes, 3)) return HI_ERR_VPSS_BUSY;
+  const int32_t idx = g->userPool.Take();
+  if (idx < 0) return HI_ERR_VPSS_BUSY;  // every buffer is still read by a port
   VIDEO_FRAME_S copy{};
-  plat::FrameFromBuf(g->userPool, 0, s.u32Width, s.u32Height, s.enPixelFormat, &copy);
+  plat::FrameFromBuf(g->userPool, idx, s.u32Width, s.u32Height, s.enPixelFormat, &copy);
   plat::ScalePicture(s, {0, 0, s.u32Width, s.u32Height}, copy);
   copy.u64pts = s.u64pts;
   copy.u32TimeRef = s.u32TimeRef != g->user.u32TimeRef ? s.u32TimeRef : s.u32TimeRef + 2;
+  g->userPool.Put(g->userIdx);
+  g->userIdx = idx;
   g->user = copy;
   g->hasUser = true;
   return HI_SUCCESS;
+}
+
+HI_S32 HI_MPI_VPSS_SendFrame(HI_S32 grp, const VIDEO_FRAME_INFO_S* f, HI_S32 s32MilliSec) {
+  VPSS_ENTER("HI_MPI_VPSS_SendFrame", "grp=%d ms=%d", grp, s32MilliSec);
+  return SendUserFrame(grp, f);
+}
+
+HI_S32 HI_MPI_VPSS_UserSendFrame(HI_S32 grp, const VIDEO_FRAME_INFO_S* f) {
+  VPSS_ENTER("HI_MPI_VPSS_UserSendFrame", "grp=%d", grp);
+  return SendUserFrame(grp, f);
 }
 
 HI_S32 HI_MPI_VPSS_GetChnFrame(HI_S32 grp, HI_S32 chn, VIDEO_FRAME_INFO_S* f, HI_S32 ms) {
@@ -454,7 +488,8 @@ void VpssReset() {
   Grp* all = Groups();
   for (HI_S32 i = 0; i < VPSS_MAX_GRP_NUM; ++i) {
     std::lock_guard<OsalMutex> l(all[i].lock);
-    all[i].created = all[i].started = all[i].hasUser = false;
+    all[i].created = all[i].started = false;
+    DropUser(all[i]);
     for (Port& p : all[i].port) p.enabled = false;
   }
 }

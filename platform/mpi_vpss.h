@@ -99,6 +99,8 @@ HI_S32 HI_MPI_VPSS_GetChnNrParam(HI_S32 VpssGrp, HI_S32 VpssChn, VPSS_CHN_NR_PAR
 HI_S32 HI_MPI_VPSS_SetChnNrParam(HI_S32 VpssGrp, HI_S32 VpssChn, const VPSS_CHN_NR_PARAM_S* pstParam);
 // A user picture into the group's input (used when nothing is bound to it).
 HI_S32 HI_MPI_VPSS_SendFrame(HI_S32 VpssGrp, const VIDEO_FRAME_INFO_S* pstFrame, HI_S32 s32MilliSec);
+// The same without a wait, as the zero channel's feeder sends.
+HI_S32 HI_MPI_VPSS_UserSendFrame(HI_S32 VpssGrp, const VIDEO_FRAME_INFO_S* pstFrame);
 // The next picture of port `VpssChn`; waits up to `s32MilliSec` (-1 for ever).
 HI_S32 HI_MPI_VPSS_GetChnFrame(HI_S32 VpssGrp, HI_S32 VpssChn, VIDEO_FRAME_INFO_S* pstFrame, HI_S32 s32MilliSec);
 HI_S32 HI_MPI_VPSS_ReleaseChnFrame(HI_S32 VpssGrp, HI_S32 VpssChn, const VIDEO_FRAME_INFO_S* pstFrame);

@@ -13,25 +13,27 @@ ISVCEncoder* Enc(void* p) { return static_cast<ISVCEncoder*>(p); }
 
 bool IsCbr(HI_S32 mode) { return mode == VENC_RC_MODE_H264CBR || mode == VENC_RC_MODE_H264CBRv2; }
 
-// Semi-planar picture to planar I420 of the encoded size; missing rows and columns
-// repeat the picture's edge.
+// Semi-planar picture to planar I420 at the encoder's size: copied when the sizes agree, else scaled
+// (nearest neighbour), as the hardware scales a bound source to its receiver.
 void ToI420(const VENC_PIC_S& pic, uint32_t w, uint32_t h, uint8_t* out) {
   const uint32_t pw = std::max<HI_U32>(pic.u32Width, 2), ph = std::max<HI_U32>(pic.u32Height, 2);
   uint8_t* y = out;
   uint8_t* u = out + w * h;
   uint8_t* v = u + (w / 2) * (h / 2);
   for (uint32_t r = 0; r < h; ++r) {
-    const uint8_t* src = pic.pY + std::min(r, ph - 1) * pic.u32StrideY;
-    uint32_t n = std::min(w, pw);
-    std::memcpy(y + r * w, src, n);
-    if (n < w) std::memset(y + r * w + n, src[n - 1], w - n);
+    const uint8_t* src = pic.pY + (r * ph / h) * pic.u32StrideY;
+    if (pw == w) {
+      std::memcpy(y + r * w, src, w);
+      continue;
+    }
+    for (uint32_t c = 0; c < w; ++c) y[r * w + c] = src[c * pw / w];
   }
   for (uint32_t r = 0; r < h / 2; ++r) {
-    uint32_t sr = std::min(r, ph / 2 - 1);
+    uint32_t sr = r * (ph / 2) / (h / 2);
     if (pic.bYuv422) sr *= 2;
     const uint8_t* src = pic.pUV + sr * pic.u32StrideUV;
     for (uint32_t c = 0; c < w / 2; ++c) {
-      uint32_t sc = std::min(c, pw / 2 - 1);
+      const uint32_t sc = c * (pw / 2) / (w / 2);
       u[r * (w / 2) + c] = src[2 * sc];
       v[r * (w / 2) + c] = src[2 * sc + 1];
     }

@@ -15,9 +15,11 @@
 #include "platform/mpi_sys.h"
 #include "venc/enc_ctrl.h"
 #include "venc/enc_setup.h"
+#include "venc/enc_thread.h"
 #include "venc/enc_vi_src.h"
 #include "venc/stream_fetch.h"
 #include "venc/venc_start.h"
+#include "venc/zero_enc.h"
 #include "vin/vi_attr_reset.h"
 #include "vin/vpss_double.h"
 #include "vin/vpss_grp.h"
@@ -26,8 +28,6 @@
 namespace {
 
 constexpr int32_t kFetchPrio = 75;
-constexpr int32_t kExFetchPrio = 70;
-constexpr int32_t kTaskStack = 40960;
 
 uint32_t g_MainVpssOutChn = 0;
 uint32_t g_SubVpssOutChn = 1;
@@ -39,11 +39,6 @@ bool IsAnyOf(uint32_t v, std::initializer_list<uint32_t> set) {
 }
 
 bool OneThreadModel(uint32_t viType) { return IsAnyOf(viType, {1, 3, 8, 9}) || IsViType20To48(viType); }
-
-// Through the system start's task routine, so that a test of the start runs no thread.
-void StartThread(int32_t prio, OsalEntry entry, void* arg) {
-  if (GetInitDspTaskStart()(prio, kTaskStack, entry, arg) != 0) printf("Func: %s, task create failed\n", __func__);
-}
 
 // Takes pool slot `wanted` of the encoder groups for record `rec`.
 bool TakeGroup(uint32_t rec, uint32_t wanted) {
@@ -92,7 +87,7 @@ bool InitLocalChan(uint32_t n, uint32_t chipFirst) {
   FillLocalRecord(s, n, 1, src);
   const uint32_t vt = g_pDspInitPara->viType;
   if (IsAnyOf(vt, {1, 3, 8, 9}) && src.ownerChip != 0) encCtrl[n].bRelay = 1;
-  if (!OneThreadModel(vt)) StartThread(kFetchPrio, tskProcEncStream, reinterpret_cast<void*>(uintptr_t{n}));
+  if (!OneThreadModel(vt)) StartEncThread(kFetchPrio, tskProcEncStream, reinterpret_cast<void*>(uintptr_t{n}));
   if (src.ownerChip != g_pDspInitPara->dspIdx) {
     g_EncParam[n] = EncParamTemplate(IsViType20To48(vt) ? 3 : 2);
     g_EncParam[s] = EncParamTemplate(IsViType20To48(vt) ? 2 : 1);
@@ -156,55 +151,14 @@ bool InitLocalChan(uint32_t n, uint32_t chipFirst) {
   return true;
 }
 
-bool InitZeroRecord(uint32_t rec, uint32_t sub, uint32_t tmpl) {
-  uint32_t slot = 0;
-  if (int32_t r = QueModuleChan(kPoolModGroup, &slot); r != 0) {
-    printf("Func: %s, line %d, QueModuleChanWithGivenNum failed s32Ret = %x\n", __func__, __LINE__, r);
-    return false;
-  }
-  SetMemConfig(HI_ID_VENC, slot);
-  SetMemConfig(HI_ID_GROUP, slot);
-  EncCtrl& e = encCtrl[rec];
-  const uint32_t vs = g_pDspInitPara->voStandard == 1 ? 1 : 2;
-  uint32_t w, h, f, hd, c;
-  EncStdInfo(vs, &w, &h, &f, &hd, &c);
-  e.bValid = 1;
-  e.VeGroup = e.VeChn = slot;
-  e.subIdx = kZeroSubRecord;
-  e.mainIdx = kZeroChanRecord;
-  e.bSub = sub;
-  e.vs = vs;
-  e.cls = c;
-  e.inFps = f;
-  e.inHeight = h;
-  e.inWidth = 720;
-  e.stChnAttr.enType = kVencPayloadH264;
-  e.stStream.pstPack = e.stPacks;
-  e.chanMode = ENC_MODE_ZERO;
-  e.ownerChip = 0;
-  e.rtpPackMode = 0;
-  EncParam p = EncParamTemplate(tmpl);
-  SetEncoderParam(rec, &p, 1);
-  if (int32_t r = start_venc_grp(rec); r != 0) {
-    printf("Func: %s, line %d, start_venc_grp failed s32Ret = %x\n", __func__, __LINE__, r);
-    return false;
-  }
-  return true;
-}
-
-void InitZeroEnc() {
-  printf("--------InitZeroEnc!--------");
-  if (!InitZeroRecord(kZeroChanRecord, 0, 2)) return;
-  StartThread(kExFetchPrio, tskExChnStream, reinterpret_cast<void*>(uintptr_t{kZeroChanRecord}));
-  StartThread(kFetchPrio, tskSendVoFrmToEnc, nullptr);
-  if (!InitZeroRecord(kZeroSubRecord, 1, 1)) return;
-  printf("--------ZeroEnc Init OK!--------");
-}
-
 // The transfer holds tick flushes back for no record.
 bool NoHold(uint32_t) { return false; }
 
 }  // namespace
+
+void StartEncThread(int32_t prio, OsalEntry entry, void* arg) {
+  if (GetInitDspTaskStart()(prio, kEncTaskStack, entry, arg) != 0) printf("Func: %s, task create failed\n", __func__);
+}
 
 int32_t InitEncode() {
   // Noted in the start log; a test can make it fail there.
@@ -225,8 +179,8 @@ int32_t InitEncode() {
   bool ok = true;
   for (uint32_t n = 0; n < cnt && ok; ++n) ok = InitLocalChan(n, first);
   if (!ok) return -1;
-  if (OneThreadModel(vt)) StartThread(kFetchPrio, tskAllChnStream, nullptr);
-  if (d->bSupportZeroEncode) InitZeroEnc();
+  if (OneThreadModel(vt)) StartEncThread(kFetchPrio, tskAllChnStream, nullptr);
+  if (d->bSupportZeroEncode && InitZeroEnc() != 0) return -1;
   printf("Func: %s, end\n", __func__);
   return 0;
 }

@@ -20,6 +20,21 @@ namespace {
 constexpr uint32_t kAudioBytes8k = 640;
 constexpr uint32_t kAudioBytes16k = 1280;
 
+// The zero channel's counters over the statistics window: bytes and frames of the
+// main (record 64) and the sub stream (record 68).
+struct ZeroStat {
+  uint32_t bytes[2];
+  uint32_t frames[2];
+};
+ZeroStat g_ZeroStat;
+
+void CountZeroFrame(const EncCtrl& e) {
+  uint32_t bytes = 0;
+  for (uint32_t i = 0; i < e.stStream.u32PackCount; ++i) bytes += e.stStream.pstPack[i].u32Len[0] + e.stStream.pstPack[i].u32Len[1];
+  ChanStatAdd(&g_ZeroStat.bytes[e.bSub ? 1 : 0], bytes);
+  ChanStatAdd(&g_ZeroStat.frames[e.bSub ? 1 : 0], 1);
+}
+
 void WaitReady(uint64_t pollUs) {
   while (!g_pDspInitPara || !__atomic_load_n(&g_pDspInitPara->readyFlag, __ATOMIC_ACQUIRE)) plat::SleepUs(pollUs);
 }
@@ -63,6 +78,7 @@ bool FetchVideo(uint32_t rec, const char* getErr) {
     uint32_t* w = g_pDspInitPara->chanStatus[e.mainIdx].word;
     __atomic_fetch_add(&w[18], e.stStream.u32PackCount, __ATOMIC_RELAXED);
   }
+  if (e.chanMode == ENC_MODE_ZERO) CountZeroFrame(e);
   StreamPack(static_cast<int32_t>(rec), &e.stStream, 1);
   if (HI_S32 r = HI_MPI_VENC_ReleaseStream(c, &e.stStream); r != HI_SUCCESS)
     printf("func %s line %d procChan %d HI_MPI_VENC_ReleaseStream VeChn %d err with %#x\n", __func__, __LINE__, rec, c, r);
@@ -167,6 +183,11 @@ void PublishExChnStats(uint32_t rec) {
   const EncCtrl* e = EncRecord(rec);
   if (!e || !EncOwnedHere(*e) || !g_pDspInitPara) return;
   uint32_t* w = g_pDspInitPara->extraChanStatus[0].word;
+  // A fixed 4-second window: x 8 bits / 4 s for bytes, / 4 for frames.
+  w[20] = ChanStatTake(&g_ZeroStat.bytes[0]) * 2;
+  w[21] = ChanStatTake(&g_ZeroStat.bytes[1]) * 2;
+  w[23] = ChanStatTake(&g_ZeroStat.frames[0]) / 4;
+  w[24] = ChanStatTake(&g_ZeroStat.frames[1]) / 4;
   const uint32_t fps = e->vs == 1 ? 30 : 25;
   w[25] = w[26] = w[27] = w[34] = fps;
   w[39] = encCtrl[kZeroChanRecord].encWidth;

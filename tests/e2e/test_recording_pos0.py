@@ -6,10 +6,12 @@ entry spanning one whole frame; the main net pool holds the same bytes; the sub
 net pool holds the sub stream.
 
 The zero channel (records 64 and 68) on the same board with bSupportZeroEncode
-pre-filled, started with commands 204 and 206: its black screen frames arrive in the
-zero channel's net pools at the template sizes and 25 fps and decode."""
+pre-filled, started with commands 204 and 206: while display 2 shows nothing its
+black no-signal pictures, and while it shows a channel its screen, arrive in the zero
+channel's net pools at the template sizes and 25 fps and decode."""
 
 import os
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -146,18 +148,31 @@ def net_head_records(data):
     return b"".join(out), i == len(data)
 
 
-@unittest.skip("open fault: the chip's unpacking of the initialisation parameters clears "
-               "bSupportZeroEncode, so a pre-filled value never reaches InitEncode, and the profile "
-               "key is not mapped yet (its prefill fields must survive the unpacking)")
+def mean_luma(h264, width, height, frame):
+    """Mean luma of frame `frame` of an H.264 stream."""
+    r = subprocess.run(["ffmpeg", "-v", "error", "-i", h264, "-vf", "select=eq(n\\,%d)" % frame, "-vsync", "0",
+                        "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"], stdout=subprocess.PIPE)
+    y = r.stdout[:width * height]
+    return sum(y) / max(len(y), 1)
+
+
 class ZeroChannel(unittest.TestCase):
-    def test_zero_streams_arrive_and_decode(self):
+    def run_zero(self, preview):
+        """Runs the zero channel for ZERO_MS; `preview` first opens channel 0 on display
+        2 (command 108), so that the channel encodes the display's screen. The streams
+        of the two net pools as {name: (entry, h264 path, PS)}."""
         with open(u.profile("record_pos0.profile")) as f:
             text = f.read()
         # The zero channel packs only what the main format gives besides PS: the PS
         # with record heads for the net pool.
-        text = text.replace("packetType = 0x01 ", "packetType = 0x41 ", 1) + "bSupportZeroEncode = 1\n"
+        text = text.replace("packetType = 0x01 ", "packetType = 0x41 ", 1)
+        text = text.replace("dispChanCnt = 1\n", "dispChanCnt = 3\n", 1) + "bSupportZeroEncode = 1\n"
+        lines = []
+        if preview:
+            lines.append("108 0 1 hex:" + struct.pack("<9I", 0, 0, 0, 0, 0, 0, 2, 0, 0).hex())
+        lines += ["204 0 0", "206 0 0", "sleep %d" % ZERO_MS]
         paths = []
-        for suffix, body in ((".profile", text), (".script", "204 0 0\n206 0 0\nsleep %d\n" % ZERO_MS)):
+        for suffix, body in ((".profile", text), (".script", "\n".join(lines) + "\n")):
             fd, path = tempfile.mkstemp(suffix=suffix)
             with os.fdopen(fd, "w") as f:
                 f.write(body)
@@ -167,26 +182,51 @@ class ZeroChannel(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.describe())
         self.assertIn("--------ZeroEnc Init OK!--------", run.chip_log())
         streams = {e["stream"]: e for e in run.chip()["streams"]}
-        for name, size in ZERO_SIZES.items():
+        out = {}
+        for name in ZERO_SIZES:
+            e = streams[name]
+            with open(e["file"], "rb") as f:
+                ps, whole = net_head_records(f.read())
+            self.assertTrue(whole, "records do not fill the pool")
+            es = b"".join(pl for _, pl in pes_of(ps, 0xE0))
+            fd, h264 = tempfile.mkstemp(suffix=".h264")
+            with os.fdopen(fd, "wb") as f:
+                f.write(es)
+            self.addCleanup(os.unlink, h264)
+            out[name] = (e, h264, ps)
+        return out
+
+    def check_stream(self, name, e, h264):
+        info, frames = probe_video(h264, "h264")
+        self.assertEqual((int(info["width"]), int(info["height"])), ZERO_SIZES[name])
+        self.assertEqual(decode_errors(h264, "h264"), "")
+        self.assertEqual(len(frames), e["frames"])
+        self.assertEqual(frames[0][0], "I")
+        # 25 fps: one frame per 40 ms of the run, give or take the start.
+        self.assertGreater(len(frames), ZERO_MS // 40 - 15)
+        return frames
+
+    def test_black_picture_while_display_2_is_empty(self):
+        for name, (e, h264, ps) in self.run_zero(False).items():
             with self.subTest(stream=name):
-                e = streams[name]
-                with open(e["file"], "rb") as f:
-                    ps, whole = net_head_records(f.read())
-                self.assertTrue(whole, "records do not fill the pool")
-                es = b"".join(pl for _, pl in pes_of(ps, 0xE0))
-                fd, h264 = tempfile.mkstemp(suffix=".h264")
-                with os.fdopen(fd, "wb") as f:
-                    f.write(es)
-                self.addCleanup(os.unlink, h264)
-                info, frames = probe_video(h264, "h264")
-                self.assertEqual((int(info["width"]), int(info["height"])), size)
-                self.assertEqual(decode_errors(h264, "h264"), "")
-                self.assertEqual(len(frames), e["frames"])
-                self.assertEqual(frames[0][0], "I")
-                # 25 fps: one frame per 40 ms of the run, give or take the start.
-                self.assertGreater(len(frames), ZERO_MS // 40 - 15)
+                frames = self.check_stream(name, e, h264)
                 pts = [p for p, _ in pes_of(ps, 0xE0) if p is not None]
                 self.assertEqual(set(b - a for a, b in zip(pts, pts[1:])), {3600})
+                w, h = ZERO_SIZES[name]
+                self.assertLess(mean_luma(h264, w, h, len(frames) // 2), 20)
+
+    def test_screen_of_display_2_while_it_shows_a_channel(self):
+        for name, (e, h264, ps) in self.run_zero(True).items():
+            with self.subTest(stream=name):
+                frames = self.check_stream(name, e, h264)
+                # Each screen frame once, stamped when it was taken: rising, about 40 ms apart.
+                pts = [p for p, _ in pes_of(ps, 0xE0) if p is not None]
+                steps = [b - a for a, b in zip(pts, pts[1:])]
+                self.assertGreater(min(steps), 0)
+                self.assertAlmostEqual(sum(steps) / len(steps), 3600, delta=400)
+                # The display's pattern, scaled to the stream's size, not the black picture.
+                w, h = ZERO_SIZES[name]
+                self.assertGreater(mean_luma(h264, w, h, len(frames) // 2), 25)
 
 
 if __name__ == "__main__":
