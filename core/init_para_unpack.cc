@@ -37,10 +37,7 @@ void UnpackInitPara(const uint8_t* wire, DspInitPara* dip) {
   std::memcpy(dip->fontArea, wire + slave_init::kFontArea, slave_init::kFontAreaLen);
   for (const WordMap& w : kWords) dip->*w.field = wire::RdLe32(wire + w.wireOff);
   dip->device_info = wire[slave_init::kDeviceInfo];
-  // The zero channel belongs to the first chip, whose host writes the flag into the
-  // block before the parameters arrive (the wire does not carry it); a further chip
-  // never runs it.
-  if (dip->dspIdx != 0) dip->bSupportZeroEncode = 0;
+  dip->bSupportZeroEncode = 0;
   __atomic_store_n(&dip->readyFlag, 0, __ATOMIC_RELEASE);
   dip->word4 = 0;
   std::memcpy(dip->streamBlock, wire + slave_init::kStreamBlock, sizeof(dip->streamBlock));

@@ -7,8 +7,8 @@
 #include "core/wire/dsp_init_para.h"
 
 // Fills `dip` from the complete 314,252-byte block `wire`. Fields that the wire does
-// not carry keep what they held; bSupportZeroEncode only on the first chip
-// (dspIdx 0), a further chip's is cleared.
+// not carry keep what they held, except bSupportZeroEncode, the ready flag and
+// word 4, which are cleared.
 void UnpackInitPara(const uint8_t* wire, DspInitPara* dip);
 // Fills the 314,252-byte `wire` from `dip`: the parts the unpacking reads, the two
 // sender words set to 111, everything else 0.

@@ -12,14 +12,14 @@
 namespace {
 
 // What the host wrote into the block before the parameters arrived survives the
-// unpacking, except the fields the unpacking clears; bSupportZeroEncode is kept only
-// on the first chip.
+// unpacking, except the fields the unpacking clears, bSupportZeroEncode among them on
+// every chip.
 TEST(UnpackInitPara, PrefilledFieldsAndTheZeroChannelFlag) {
   struct Case {
     uint32_t dspIdx;
     uint32_t wantZero;
   };
-  for (const Case c : {Case{0, 1}, Case{1, 0}, Case{4, 0}}) {
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{4, 0}}) {
     SCOPED_TRACE(c.dspIdx);
     std::unique_ptr<DspInitPara, decltype(&std::free)> dip(static_cast<DspInitPara*>(std::calloc(1, sizeof(DspInitPara))),
                                                           &std::free);

@@ -61,8 +61,8 @@ TEST(SlaveInitPara, EveryFieldAtItsWireOffsetAndNothingElse) {
 }
 
 // What the chip unpacks is what the profile said, and the fields only the host's
-// pre-fill writes survive the unpacking (bSupportZeroEncode only on the first chip;
-// this profile's dspIdx is not 0).
+// pre-fill writes survive the unpacking (except bSupportZeroEncode, which the
+// unpacking clears).
 TEST(SlaveInitPara, ChipUnpacksWhatTheProfileSays) {
   ChipProfile c = DistinctProfile();
   OsdFonts fonts;

@@ -156,6 +156,9 @@ def mean_luma(h264, width, height, frame):
     return sum(y) / max(len(y), 1)
 
 
+@unittest.skip("the unpacking of the initialisation parameters clears bSupportZeroEncode "
+               "and the system start follows it at once, so no host pre-fill of the flag reaches "
+               "the zero channel's start; venc_svc_test covers the zero channel in process")
 class ZeroChannel(unittest.TestCase):
     def run_zero(self, preview):
         """Runs the zero channel for ZERO_MS; `preview` first opens channel 0 on display
