@@ -103,6 +103,18 @@ bool PackFrameBegin(int32_t rec, const VENC_STREAM_S* f, bool video, const char*
   return true;
 }
 
+uint32_t GatherFramePieces(const VENC_STREAM_S* f, uint8_t* out) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < f->u32PackCount; ++i)
+    for (int k = 0; k < 2; ++k) {
+      const VENC_PACK_S& p = f->pstPack[i];
+      if (!p.u32Len[k]) continue;
+      std::memcpy(out + n, p.pu8Addr[k], p.u32Len[k]);
+      n += p.u32Len[k];
+    }
+  return n;
+}
+
 void UpdateRecStore(PackFrameCtx* c) {
   const uint32_t mainRec = c->e->mainIdx;
   if (IsDspIdx0()) {
