@@ -83,7 +83,11 @@ bool TakePiece(RelayPackList& l, int32_t record, const PcivStreamHead* h, const 
     printf("func %s rec %d: relayed piece %u/%u without the start of its frame\n", __func__, record, pack, piece);
     return false;
   }
-  if (!l.buf || len > l.bufSize - l.used) {
+  if (!l.buf) {
+    printf("func %s rec %d: no relay pack list, relayed frame dropped\n", __func__, record);
+    return false;
+  }
+  if (len > l.bufSize - l.used) {
     printf("func %s rec %d: relayed frame longer than the %u-byte buffer\n", __func__, record, l.bufSize);
     return false;
   }
