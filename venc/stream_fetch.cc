@@ -79,7 +79,9 @@ bool FetchVideo(uint32_t rec, const char* getErr) {
 // A relayed channel's audio goes to the relaying chip while a receiving stream of it
 // carries audio.
 bool RelaysAudio(uint32_t mainRec, uint32_t subRec) {
-  const auto carries = [](uint32_t r) { return encCtrl[r].bRecvPic == 1 && g_EncParam[r].streamType == kStreamVideoAudio; };
+  const auto carries = [](uint32_t r) {
+    return encCtrl[r].bRecvPic == 1 && g_EncParam[r].streamType == kStreamVideoAudio;
+  };
   return carries(mainRec) || carries(subRec);
 }
 
