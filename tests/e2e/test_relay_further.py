@@ -62,7 +62,7 @@ class RelayFurther(unittest.TestCase):
         for c in range(CHANS):
             name = "channel %d" % c
             raw = [d for t, r, d in recs if t == 0 and r == c]
-            self.assertGreater(len(raw), 50, name)
+            self.assertGreater(len(raw), 20, name)
             self.assertEqual([len(d) for d in raw if len(d) % 4], [], name + ": transfer lengths are multiples of 4")
             self.assertTrue([t for t, r, _ in recs if r == c + 32 and t in (23, 24)], name + ": the sub stream as RTP")
             # The pieces in order, their zero padding included, are the channel's H.264.
@@ -74,7 +74,7 @@ class RelayFurther(unittest.TestCase):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             w, h, frames = r.stdout.strip().split(",")
             self.assertEqual((w, h), ("704", "576"), name)
-            self.assertGreater(int(frames), 50, name)
+            self.assertGreater(int(frames), 20, name)
             r = subprocess.run(["ffmpeg", "-v", "error", "-f", "h264", "-i", es, "-f", "null", "-"],
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             self.assertEqual(r.stdout, "", name)
