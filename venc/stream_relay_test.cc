@@ -148,12 +148,8 @@ TEST_F(StreamRelayRepack, RelayedFrameBecomesAStreamThatFfmpegReads) {
   const uint32_t* e0 = &pool_->word[rec_pool::kKeyIndex / 4];
   SysTime st;
   std::memcpy(&st, e0 + 2, sizeof st);
-  EXPECT_EQ(st.year, 2021);
-  EXPECT_EQ(st.month, 3);
-  EXPECT_EQ(st.day, 4);
-  EXPECT_EQ(st.hour, 5);
-  EXPECT_EQ(st.minute, 6);
-  EXPECT_EQ(st.second, 7);
+  const std::vector<uint16_t> when = {st.year, st.month, st.day, st.hour, st.minute, st.second};
+  EXPECT_EQ(when, (std::vector<uint16_t>{2021, 3, 4, 5, 6, 7}));
   EXPECT_EQ(pool_->word[rec_pool::kNextIndex / 4], 2u);
 
   const std::string ps = dir_ + "/relay.ps";
