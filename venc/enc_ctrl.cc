@@ -32,6 +32,8 @@ void ResetEncRecords() {
     e.ownerChip = 0;
     e.aencChn = e.bAencCreated = 0;
     e.bParamChanged = e.bRelay = e.zeroVpssGrp = e.bSubFromSecondVpss = 0;
+    e.relayWord = 0;
+    e.relayTime = {};
     e.g711Law = e.rtpPackMode = 0;
     g_EncParam[i] = EncParam{};
   }

@@ -81,6 +81,10 @@ struct EncCtrl {
   OsalMutex encLock;
   uint32_t bParamChanged = 0;
   uint32_t bRelay = 0;
+  // Of the last relayed frame (dspIdx 0): the sender's relay word and the frame's
+  // date-time, which the packing paths stamp the re-packed frame with.
+  uint32_t relayWord = 0;
+  PrivDateTime relayTime{};
   uint32_t zeroVpssGrp = 0;
   uint32_t bSubFromSecondVpss = 0;
   uint32_t g711Law = 0;  // non-zero A-law

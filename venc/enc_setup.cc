@@ -11,6 +11,7 @@
 #include "venc/enc_ctrl.h"
 #include "venc/enc_vi_src.h"
 #include "venc/stream_pack.h"
+#include "vout/osd/osd_enc.h"
 
 namespace {
 
@@ -262,6 +263,33 @@ void stop_venc_grp(uint32_t rec) {
   e->bEncoderMade = 0;
 }
 
+namespace {
+
+// The stream OSD of a re-created channel: its regions go, and its lines are laid out
+// for the new picture size and drawn again.
+void RedoEncOsd(const EncCtrl& e, uint32_t rec) {
+  const EncCtrl* m = EncRecord(e.mainIdx);
+  if (!m || !m->bEncOsdOn) return;
+  uint32_t target, type;
+  if (e.chanMode == ENC_MODE_LOCAL) {
+    target = e.mainIdx;
+    type = OSD_TARGET_ENC;
+  } else if (e.chanMode == ENC_MODE_ZERO) {
+    target = kZeroChanRecord;
+    type = OSD_TARGET_ZERO;
+  } else {
+    return;
+  }
+  StopOsd(rec, 0);
+  if (OsalMutex* lock = OsdLockOf(target, type)) {
+    std::lock_guard<OsalMutex> g(*lock);
+    ReConfigOsdLayout(target, type);
+  }
+  RenderOsdLines(target, type);
+}
+
+}  // namespace
+
 int32_t restart_venc_chn(uint32_t rec) {
   EncCtrl* e = EncRecord(rec);
   if (!e) return -1;
@@ -269,6 +297,7 @@ int32_t restart_venc_chn(uint32_t rec) {
   {
     std::lock_guard<OsalMutex> g(e->encLock);
     stop_venc_chn(rec);
+    RedoEncOsd(*e, rec);
     r = start_venc_chn(rec);
   }
   e->bRecreate = 0;

@@ -38,6 +38,12 @@ uint32_t PoolRecordSub(const EncCtrl& e) {
 
 bool IsDspIdx0() { return g_pDspInitPara && g_pDspInitPara->dspIdx == 0; }
 
+void FrameDateTime(uint64_t ptsUs, SysTime* sysTime, PrivDateTime* dateTime) {
+  GetSysTime(sysTime);
+  const SysTime& t = *sysTime;
+  *dateTime = {t.year, t.month, t.day, t.hour, t.minute, t.second, static_cast<uint32_t>((ptsUs / 1000) % 1000)};
+}
+
 uint32_t StreamFormatBits(bool sub) {
   uint32_t v = 0;
   if (g_pDspInitPara)
@@ -80,12 +86,33 @@ bool PackFrameBegin(int32_t rec, const VENC_STREAM_S* f, bool video, const char*
   c->pts = f->pstPack[0].u64PTS;
   c->pts45k = Pts45k(c->pts);
   c->key = video && (e->chanMode == ENC_MODE_IPC ? false : f->u32PackCount > 2);
-  GetSysTime(&c->sysTime);
-  c->dateTime = {c->sysTime.year, c->sysTime.month, c->sysTime.day, c->sysTime.hour, c->sysTime.minute,
-                 c->sysTime.second, static_cast<uint32_t>((c->pts / 1000) % 1000)};
+  FrameDateTime(c->pts, &c->sysTime, &c->dateTime);
+  if (e->bRelay && IsDspIdx0()) {
+    // A relayed frame keeps the date-time its capturing chip gave it.
+    const PrivDateTime& t = e->relayTime;
+    c->dateTime = t;
+    c->sysTime.year = static_cast<uint16_t>(t.year);
+    c->sysTime.month = static_cast<uint16_t>(t.month);
+    c->sysTime.day = static_cast<uint16_t>(t.day);
+    c->sysTime.hour = static_cast<uint16_t>(t.hour);
+    c->sysTime.minute = static_cast<uint16_t>(t.minute);
+    c->sysTime.second = static_cast<uint16_t>(t.second);
+  }
   c->formatBits = StreamFormatBits(c->sub);
   c->netStore = c->sub ? SubNetStoreType : NetStoreType;
   return true;
+}
+
+uint32_t GatherFramePieces(const VENC_STREAM_S* f, uint8_t* out) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < f->u32PackCount; ++i)
+    for (int k = 0; k < 2; ++k) {
+      const VENC_PACK_S& p = f->pstPack[i];
+      if (!p.u32Len[k]) continue;
+      std::memcpy(out + n, p.pu8Addr[k], p.u32Len[k]);
+      n += p.u32Len[k];
+    }
+  return n;
 }
 
 void UpdateRecStore(PackFrameCtx* c) {

@@ -28,10 +28,14 @@ struct PackFrameCtx {
 // 45 kHz count of a PTS in microseconds.
 inline uint32_t Pts45k(uint64_t ptsUs) { return static_cast<uint32_t>(ptsUs * 1800 / 40000); }
 bool IsDspIdx0();
+// The current time, and the date-time of a frame with its milliseconds from the PTS.
+void FrameDateTime(uint64_t ptsUs, SysTime* sysTime, PrivDateTime* dateTime);
 uint32_t StreamFormatBits(bool sub);
 // Fills the context; false (with a log line) when the frame cannot be packed: no
 // pack buffer, a bad pack, or a frame too long for the buffer.
 bool PackFrameBegin(int32_t rec, const VENC_STREAM_S* f, bool video, const char* tooLongFmt, PackFrameCtx* c);
+// Copies every piece of the frame one after another into out; the bytes copied.
+uint32_t GatherFramePieces(const VENC_STREAM_S* f, uint8_t* out);
 // Updates the record store types from the record flag (at key frames on dspIdx 0).
 void UpdateRecStore(PackFrameCtx* c);
 // The 32-byte record head in front of `dataLen` packed bytes at packBuf + 32.

@@ -4,7 +4,9 @@
 
 #include "venc/pack/priv_frame.h"
 #include "venc/pack/ps_mux.h"
+#include "venc/pack/watermark.h"
 #include "venc/pack_deliver.h"
+#include "venc/pack_watermark.h"
 #include "venc/stream_pack.h"
 
 namespace {
@@ -19,8 +21,15 @@ struct PsOut {
   uint32_t used = 0;
 
   bool Call(const uint8_t* d, uint32_t n, bool headers, bool psm, bool first, bool last, bool lastMark2) {
+    const int32_t r = Put(type, d, n, headers, psm, first, last, lastMark2);
+    if (r != kPackOk) printf("chan=%d iRet = %x\n", c->rec, r);
+    return r == kPackOk;
+  }
+
+  int32_t Put(uint32_t frameType, const uint8_t* d, uint32_t n, bool headers, bool psm, bool first, bool last,
+              bool lastMark2) {
     PsMuxFrame f{};
-    f.frameType = type;
+    f.frameType = frameType;
     f.headers = headers;
     f.writePsm = psm;
     f.first = first;
@@ -34,13 +43,9 @@ struct PsOut {
     f.outSize = g_StreamPackBufs.packBufSize - kRecordHeadSize - used;
     f.companyMark = kCompanyMark;
     f.dateTime = c->dateTime;
-    int32_t r = PSMUX_Process(h, &f);
-    if (r != kPackOk) {
-      printf("chan=%d iRet = %x\n", c->rec, r);
-      return false;
-    }
-    used += f.outLen;
-    return true;
+    const int32_t r = PSMUX_Process(h, &f);
+    if (r == kPackOk) used += f.outLen;
+    return r;
   }
 };
 
@@ -68,6 +73,10 @@ int32_t StreamPackPS(int32_t record, const VENC_STREAM_S* frame) {
                   k == lastPiece && p.bFrameEnd))
         return 0;
     }
+  }
+  if (const uint8_t* wm = FrameWaterMarkBlock(c, frame)) {
+    if (int32_t r = o.Put(PS_FRAME_PRIVATE, wm, kWaterMarkBlockSize, true, false, true, true, false); r != kPackOk)
+      printf("waterMark privt frm is err!!! iRet = %x\n", r);
   }
   const uint32_t type = c.sub ? (c.key ? REC_PS_SUB_KEY : REC_PS_SUB_OTHER) : (c.key ? REC_PS_KEY : REC_PS_OTHER);
   FillRecordHead(&c, type, o.used);

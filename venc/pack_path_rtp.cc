@@ -9,7 +9,9 @@
 #include "venc/pack/priv_frame.h"
 #include "venc/pack/rtp_pack.h"
 #include "venc/pack/stream_aes.h"
+#include "venc/pack/watermark.h"
 #include "venc/pack_deliver.h"
+#include "venc/pack_watermark.h"
 #include "venc/stream_pack.h"
 #include "venc/stream_pool.h"
 
@@ -62,6 +64,29 @@ void SendParamSet(const PackFrameCtx& c, const uint8_t* nal, uint32_t len) {
     g_HostDataCallback(&h, buf + sizeof h, len);
 }
 
+// The frame parameters every RTPPACK call of a frame shares; a whole block (an audio
+// frame, private data) by default.
+RtpPackFrame RtpCall(const PackFrameCtx& c, uint32_t kind, const uint8_t* data, uint32_t len, uint32_t ts90k,
+                     uint8_t* out, uint32_t room) {
+  RtpPackFrame f{};
+  f.kind = kind;
+  f.frameEnd = f.first = f.nalEnd = 1;
+  f.timestamp = ts90k;
+  f.data = data;
+  f.dataLen = len;
+  f.out = out;
+  f.outSize = room;
+  f.companyMark = kCompanyMark;
+  f.dateTime = c.dateTime;
+  return f;
+}
+
+bool RtpRun(const PackFrameCtx& c, RtpPackFrame* f) {
+  const int32_t r = RTPPACK_Process(c.e->pack.rtp, f);
+  if (r != kPackOk) printf("RTPPACK_Process err %x\n", r);
+  return r == kPackOk;
+}
+
 }  // namespace
 
 int32_t StreamPackRTP(int32_t record, const VENC_STREAM_S* frame, int32_t isVideo, uint32_t formatBits) {
@@ -78,21 +103,9 @@ int32_t StreamPackRTP(int32_t record, const VENC_STREAM_S* frame, int32_t isVide
   const uint32_t ts90k = c.pts45k * 2;
 
   if (!isVideo) {
-    RtpPackFrame f{};
-    f.kind = RTP_FRAME_AUDIO;
-    f.frameEnd = f.first = f.nalEnd = 1;
-    f.timestamp = ts90k;
-    f.data = frame->pstPack[0].pu8Addr[0];
-    f.dataLen = frame->pstPack[0].u32Len[0];
-    f.out = out;
-    f.outSize = room;
-    f.companyMark = kCompanyMark;
-    f.dateTime = c.dateTime;
-    if (int32_t r = RTPPACK_Process(hs.rtp, &f); r != kPackOk) {
-      printf("RTPPACK_Process err %x\n", r);
-      return 0;
-    }
-    DeliverPackets(c, out, f.bytes, maxPacket, c.sub ? REC_RTP_SUB_OTHER : REC_RTP_OTHER, "4");
+    const VENC_PACK_S& p = frame->pstPack[0];
+    RtpPackFrame f = RtpCall(c, RTP_FRAME_AUDIO, p.pu8Addr[0], p.u32Len[0], ts90k, out, room);
+    if (RtpRun(c, &f)) DeliverPackets(c, out, f.bytes, maxPacket, c.sub ? REC_RTP_SUB_OTHER : REC_RTP_OTHER, "4");
     return 0;
   }
 
@@ -119,7 +132,7 @@ int32_t StreamPackRTP(int32_t record, const VENC_STREAM_S* frame, int32_t isVide
       SendParamSet(c, nal, len);
       if (nalType == 8) hs.bHandleChanged = 0;
     }
-    RtpPackFrame f{};
+    RtpPackFrame f = RtpCall(c, c.key ? RTP_FRAME_VIDEO_KEY : RTP_FRAME_VIDEO, nal, len, ts90k, out, room);
     if (haveAes && len > 4) {
       const uint8_t clear = nal[4];
       if (AesEncipherNal(nal, len, 4, aes.key, AesEcbByPlatform, nullptr) > 0) {
@@ -129,27 +142,19 @@ int32_t StreamPackRTP(int32_t record, const VENC_STREAM_S* frame, int32_t isVide
         f.ext3 = f.ext4 = f.ext5 = 1;
       }
     }
-    f.kind = c.key ? RTP_FRAME_VIDEO_KEY : RTP_FRAME_VIDEO;
     f.infoA = firstSent;
     firstSent = false;
     f.frameEnd = p.bFrameEnd;
-    f.first = f.nalEnd = 1;
     f.keyFrame = c.key;
     f.temporalRef = hs.videoFrames - hs.lastKeyFrame + 1;
-    f.timestamp = ts90k;
     f.info45 = hs.videoFrames;
-    f.data = nal;
-    f.dataLen = len;
-    f.out = out;
-    f.outSize = room;
-    f.companyMark = kCompanyMark;
-    f.dateTime = c.dateTime;
-    if (int32_t r = RTPPACK_Process(hs.rtp, &f); r != kPackOk) {
-      printf("RTPPACK_Process err %x\n", r);
-      return 0;
-    }
+    if (!RtpRun(c, &f)) return 0;
     if (!DeliverPackets(c, out, f.bytes, maxPacket, type, "1")) return 0;
     CountPacked(c, f.bytes);
+  }
+  if (const uint8_t* wm = FrameWaterMarkBlock(c, frame)) {
+    RtpPackFrame f = RtpCall(c, RTP_FRAME_PRIVATE, wm, kWaterMarkBlockSize, ts90k, out, room);
+    if (RtpRun(c, &f) && DeliverPackets(c, out, f.bytes, maxPacket, type, "3")) CountPacked(c, f.bytes);
   }
   if (IsDspIdx0() || c.e->chanMode != ENC_MODE_LOCAL) SendStreamToNetPool(record, nullptr, 0, 1);
   return 0;

@@ -17,14 +17,7 @@ int32_t StreamPackTS(int32_t record, const VENC_STREAM_S* frame, int32_t isVideo
   if (!h) return 0;
   UpdateRecStore(&c);
   StreamPackBufs& b = g_StreamPackBufs;
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < frame->u32PackCount; ++i)
-    for (int k = 0; k < 2; ++k) {
-      const VENC_PACK_S& p = frame->pstPack[i];
-      if (!p.u32Len[k]) continue;
-      std::memcpy(b.frameBuf + n, p.pu8Addr[k], p.u32Len[k]);
-      n += p.u32Len[k];
-    }
+  const uint32_t n = GatherFramePieces(frame, b.frameBuf);
   TsPackFrame f{};
   f.kind = isVideo ? TS_FRAME_VIDEO : TS_FRAME_AUDIO;
   f.keyFrame = c.key;

@@ -13,7 +13,9 @@
 #include "platform/clock.h"
 #include "venc/enc_ctrl.h"
 #include "venc/g711_enc.h"
+#include "venc/pack_deliver.h"
 #include "venc/stream_pack.h"
+#include "venc/stream_relay.h"
 
 namespace {
 
@@ -79,11 +81,24 @@ bool FetchVideo(uint32_t rec, const char* getErr) {
     __atomic_fetch_add(&w[18], e.stStream.u32PackCount, __ATOMIC_RELAXED);
   }
   if (e.chanMode == ENC_MODE_ZERO) CountZeroFrame(e);
-  StreamPack(static_cast<int32_t>(rec), &e.stStream, 1);
+  // A channel that another chip relays goes there raw from its capturing chip.
+  if (e.bRelay && !IsDspIdx0())
+    SendEncPacksToRelay(static_cast<int32_t>(rec), &e.stStream, 1);
+  else
+    StreamPack(static_cast<int32_t>(rec), &e.stStream, 1);
   if (HI_S32 r = HI_MPI_VENC_ReleaseStream(c, &e.stStream); r != HI_SUCCESS)
     printf("func %s line %d procChan %d HI_MPI_VENC_ReleaseStream VeChn %d err with %#x\n", __func__, __LINE__, rec, c, r);
   e.bAudioJustOn = 0;
   return true;
+}
+
+// A relayed channel's audio goes to the relaying chip while a receiving stream of it
+// carries audio.
+bool RelaysAudio(uint32_t mainRec, uint32_t subRec) {
+  const auto carries = [](uint32_t r) {
+    return encCtrl[r].bRecvPic == 1 && g_EncParam[r].streamType == kStreamVideoAudio;
+  };
+  return carries(mainRec) || carries(subRec);
 }
 
 }  // namespace
@@ -112,14 +127,21 @@ int32_t GetStream(uint32_t rec) {
         handled = 1;
         if (main.chanMode == ENC_MODE_LOCAL && rec < 32)
           __atomic_fetch_add(&g_pDspInitPara->chanStatus[rec].word[19], 1u, __ATOMIC_RELAXED);
-        const uint32_t n = EncodeStreamAudio(rec, a.pStream, a.u32Len, 8000);
         VENC_PACK_S pack{};
-        pack.pu8Addr[0] = main.audioOut;
-        pack.u32Len[0] = n;
         pack.u64PTS = a.u64TimeStamp;
         pack.bFrameEnd = 1;
         VENC_STREAM_S frame{&pack, 1, a.u32Seq, 0};
-        if (n) StreamPack(static_cast<int32_t>(rec), &frame, 0);
+        if (!main.bRelay || IsDspIdx0()) {
+          const uint32_t n = EncodeStreamAudio(rec, a.pStream, a.u32Len, 8000);
+          pack.pu8Addr[0] = main.audioOut;
+          pack.u32Len[0] = n;
+          if (n) StreamPack(static_cast<int32_t>(rec), &frame, 0);
+        } else if (RelaysAudio(rec, subRec)) {
+          // The relaying chip converts the raw PCM itself.
+          pack.pu8Addr[0] = a.pStream;
+          pack.u32Len[0] = a.u32Len;
+          SendEncPacksToRelay(static_cast<int32_t>(rec), &frame, 0);
+        }
         if (HI_S32 r = HI_MPI_AENC_ReleaseStream(static_cast<AENC_CHN>(main.aencChn), &a); r != HI_SUCCESS) {
           printf("chan %d HI_MPI_AENC_ReleaseStream failed %x u32PhyAddr=%#x pStream=%#x u32Len=%d\n", rec, r,
                  a.u32PhyAddr, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a.pStream)), a.u32Len);

@@ -50,6 +50,10 @@ uint32_t PackBufSizeOf(uint32_t viType);
 
 int32_t InitStreamPack();
 int32_t CreateEncPackHandle(int32_t record);
+// The PS and RTP handles of a camera record from the camera's stream description
+// (0, -1, -2 or 0x2010); the handle-change mark is set when the picture size changed.
+struct IpcStreamInfo;
+int32_t CreateIpcPackHandle(int32_t record, const IpcStreamInfo* info);
 // Packs one frame of the record (isVideo 1) or one audio frame (a one-pack stream of
 // G.711 bytes); always 0.
 int32_t StreamPack(int32_t record, VENC_STREAM_S* frame, int32_t isVideo);

@@ -8,6 +8,7 @@
 #include "core/mmz_mem.h"
 #include "venc/relay_flags.h"
 #include "venc/stream_pack.h"
+#include "venc/stream_relay.h"
 
 StreamPackBufs g_StreamPackBufs;
 OsalMutex g_StreamPackLock;
@@ -54,6 +55,9 @@ int32_t InitStreamPack() {
   if (!b.frameBuf) printf("spInputFrmBuf is not allocted!!!!!!!!\n");
   if (!b.packBuf) b.packBuf = new (std::nothrow) uint8_t[b.packBufSize];
   if (!b.packBuf) printf("stream pack buf is not allocated!!!!!!!!!!\n");
+  // The relaying chip gathers the frames of the channels that further chips capture.
+  if ((d->viType == 1 || d->viType == 3 || d->viType == 8 || d->viType == 9) && d->dspIdx == 0)
+    InitRelayPackList(b.packBufSize);
   if (!b.wmBuf) {
     void* v = nullptr;
     const char* zone = WaterMarkFromDdr1(d->viType) ? "ddr1" : nullptr;
