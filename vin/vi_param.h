@@ -29,7 +29,6 @@ struct ViParam {
   uint32_t pathGpio;              // row bits 0-11, bit 12-14, SD level bit 15
   uint32_t bHdIntf;               // the VI device runs in the HD interface mode
   uint32_t bBt1120Interleave;     // the device takes BT.1120 interleaved
-  uint32_t bPathSwitch;
   uint32_t bHdMode;
   uint32_t vdachan;
   uint32_t boardWord;
