@@ -53,6 +53,18 @@ CoaxReq ReqFor(uint32_t chan) {
 
 bool ValidReply(const CoaxReq& r) { return r.cmd[0] == 0xB5 && r.sum == CoaxSum(r.cmd); }
 
+// Sends a camera's reply upward when it is valid. A reply that starts like one but
+// whose sum does not match was damaged on the cable: it is dropped with a line.
+void ForwardValidReply(uint32_t chan, const CoaxReq& r) {
+  if (ValidReply(r)) {
+    SendCoaxReply(chan, r);
+    return;
+  }
+  if (r.cmd[0] == 0xB5)
+    printf("chan = %d coax reply dropped, sum %#x of bytes %x,%x,%x,%x,%x,%x,%x should be %#x\n", chan, r.sum,
+           r.cmd[0], r.cmd[1], r.cmd[2], r.cmd[3], r.cmd[4], r.cmd[5], r.cmd[6], CoaxSum(r.cmd));
+}
+
 int32_t SendUp(uint32_t type, const void* body, uint32_t len) {
   PcivMsg msg{};
   msg.head = {0, type, len, 0};
@@ -193,7 +205,7 @@ int32_t HostSetPtzByCoax(uint32_t chan, uint32_t*, uint8_t* body) {
       readOk = HdIoctl(AD_GET_PTZ_REPLY, &r) == 0;
     }
     if (!readOk) printf("11111");
-    else SendCoaxReply(chan, r);
+    else ForwardValidReply(chan, r);
   } else {
     std::lock_guard<OsalMutex> g(viCoaxLock[chan]);
     if ((ret = HdIoctl(AD_SET_PTZ_BY_COAX, &r)) != 0) {
@@ -216,7 +228,7 @@ void GetCoaxPtzReply() {
       std::lock_guard<OsalMutex> g(viCoaxLock[chan]);
       ok = HdIoctl(AD_GET_PTZ_REPLY, &r) == 0;
     }
-    if (ok && ValidReply(r)) SendCoaxReply(chan, r);
+    if (ok) ForwardValidReply(chan, r);
   }
 }
 
@@ -242,13 +254,20 @@ void PollCoaxPtzReply() {
       std::lock_guard<OsalMutex> g(viCoaxLock[chan]);
       ok = HdIoctl(AD_GET_PTZ_REPLY, &r) == 0;
     }
-    if (!ok || !ValidReply(r)) continue;
+    if (!ok || r.cmd[0] != 0xB5) continue;
     if (Debug())
       printf("thread chan = %d 2802 get %x,%x,%x,%x,%x,%x,%x,%x\n", chan, r.cmd[0], r.cmd[1], r.cmd[2], r.cmd[3],
              r.cmd[4], r.cmd[5], r.cmd[6], r.sum);
-    SendCoaxReply(chan, r);
+    ForwardValidReply(chan, r);
   }
   if (!any) SleepMs(200);
+}
+
+void ResetCoaxPtzState(uint32_t pollRounds) {
+  for (uint32_t c = 0; c < kViParamCnt; ++c) {
+    g_PollCnt[c] = pollRounds;
+    g_SuccCnt[c] = g_FailCnt[c] = g_BumpWait[c] = 0;
+  }
 }
 
 void ReportCoaxPtzAbility(uint32_t chan) {
