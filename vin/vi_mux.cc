@@ -401,7 +401,7 @@ void RefreshMixVideo(uint32_t chan) {
     }
   }
   StartViByChn(chan, &g_ViChnAttrMain[chan], &g_ViChnAttrMinor[chan], 0);
-  if (!p.bChnEnabled) {
+  if (!LoadShared(p.bChnEnabled)) {
     if (int32_t r = enable_ViChan(chan))
       printf("Func: %s, HI_MPI_VI_EnableChn fail chan = %d viChn %d, s32Ret %x\n", "RefreshMixVideo", chan, p.ViChn, r);
   }

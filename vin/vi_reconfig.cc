@@ -95,7 +95,7 @@ int32_t ConfigMixVi(uint32_t chan) {
   std::lock_guard<OsalMutex> g(viMixLock[chan]);
   ViParam& p = viParam[chan];
   const uint32_t h = VideoStdOf(p.vs).bHd;
-  p.bHdMode = h;
+  StoreShared(p.bHdMode, h);  // command 228 runs this beside the detection thread
   if (HasPathSwitch(p)) {
     if (h) {
       CtrlSdSignal(p.sdAdChip, p.sdAdChn, 0);
@@ -287,7 +287,7 @@ int32_t HostSetViChanMode(uint32_t chan, uint32_t* pParam, uint8_t*) {
   FillViChnAttr(chan, &g_ViChnAttrMain[chan], &g_ViChnAttrMinor[chan]);
   printf("960 mode %d ReConfigViChn\n", p.b960H);
   StartViByChn(chan, &g_ViChnAttrMain[chan], &g_ViChnAttrMinor[chan], 0);
-  if (!p.bChnEnabled) {
+  if (!LoadShared(p.bChnEnabled)) {
     if (int32_t r = enable_ViChan(chan)) {
       printf("Func: %s, HI_MPI_VI_EnableChn fail chan = %d viChn %d, s32Ret %x\n", "HostSetViChanMode", chan, p.ViChn, r);
       return r;
