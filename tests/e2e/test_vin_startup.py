@@ -99,7 +99,9 @@ class VinStartup(unittest.TestCase):
         # The build byte 2 is published as AD build code 4.
         self.assertIn("-------tpBuild:2---------", run.chip_log())
         self.check_rate(port_frames(run, 0, 0), 1280, 720, 25)
-        self.check_rate(port_frames(run, 1, 2), 1280, 720, 25)
+        # Channel 1's camera is 1080P_25HZ: the detection's first round restarts its
+        # capture at that size, and the rate is measured once the restart has settled.
+        self.check_rate(port_frames(run, 1, 2)[3:], 1920, 1080, 25)
 
     def test_position0_chip(self):
         run = start(self, "vin_pos0.profile", dump="3.0")
