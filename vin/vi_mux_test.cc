@@ -23,12 +23,6 @@
 
 namespace {
 
-MPP_CHN_S SourceOf(HI_S32 mod, HI_S32 dev, HI_S32 chn) {
-  MPP_CHN_S d{mod, dev, chn}, s{-1, -1, -1};
-  if (HI_MPI_SYS_GetBindbyDest(&d, &s) != HI_SUCCESS) return {-1, -1, -1};
-  return s;
-}
-
 class ViMuxTest : public VinFixture {
  protected:
   void SetUp() override {
@@ -73,6 +67,15 @@ class ViMuxTest : public VinFixture {
     }
     plat::MpiClearCallLog();
     plat::BoardDevLogClear();
+  }
+  // The mix detection's call for device `dev` of board 47 whose chip 0 reports `ports`.
+  void Mix(const uint32_t (&ports)[4][2], uint32_t mode, uint32_t dev) {
+    Start(47, 8);
+    Ports(ports);
+    viDev_Info[dev].bModeChanged = 1;
+    testing::internal::CaptureStdout();
+    upDate_ViDev(mode, dev);
+    testing::internal::GetCapturedStdout();
   }
   // Ports 0-3 of HD chip 0: {loss, vs}.
   void Ports(const uint32_t (&p)[4][2]) {
@@ -140,12 +143,7 @@ TEST_F(ViMuxTest, EachMixReprogramsTheChipAndRestartsTheDeviceWithItsGeometry) {
   };
   for (const MuxCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Start(47, 8);
-    Ports(c.ports);
-    viDev_Info[c.dev].bModeChanged = 1;
-    testing::internal::CaptureStdout();
-    upDate_ViDev(c.mode, c.dev);
-    testing::internal::GetCapturedStdout();
+    Mix(c.ports, c.mode, c.dev);
     const auto req = BoardRequests("/dev/tvidev", "0x40057421");
     EXPECT_EQ(req, *c.muxReq ? std::vector<std::string>{c.muxReq} : std::vector<std::string>{});
     const ViDevInfo& di = viDev_Info[c.dev];
@@ -176,26 +174,23 @@ TEST_F(ViMuxTest, EachMixReprogramsTheChipAndRestartsTheDeviceWithItsGeometry) {
 
 TEST_F(ViMuxTest, OutputsFollowTheDeviceSide) {
   // The HD side for an odd device of a two-input mix, the SD side for four inputs.
-  Start(47, 8);
-  Ports({{0, 7}, {0, 2}, {1, 7}, {0, 2}});
-  viDev_Info[3].bModeChanged = 1;
-  testing::internal::CaptureStdout();
-  upDate_ViDev(0x20001, 3);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(BoardRequests("/dev/tvidev", "0x40107414"),
-            std::vector<std::string>({"00000000020000000000000002000000",    // SD port 2 off
-                                      "00000000010000000100000001000000"}));  // HD port 1 on
-  EXPECT_EQ(BoardRequests("/dev/zevio", "0x40025a01"), std::vector<std::string>({"08c0"}));  // 8.4 HD level
-  Start(47, 8);
-  Ports({{0, 1}, {0, 1}, {0, 1}, {0, 1}});
-  viDev_Info[2].bModeChanged = 1;
-  testing::internal::CaptureStdout();
-  upDate_ViDev(0x50000, 2);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(BoardRequests("/dev/tvidev", "0x40107414"),
-            std::vector<std::string>({"00000000020000000000000001000000",    // HD port 2 off
-                                      "00000000010000000100000002000000"}));  // SD port 1 on
-  EXPECT_EQ(BoardRequests("/dev/zevio", "0x40025a01"), std::vector<std::string>({"0850"}));  // 8.5 SD level
+  const struct {
+    uint32_t ports[4][2];
+    uint32_t mode, dev;
+    std::vector<std::string> outputs;  // AD_VIDEO_OUT_CTRL: chip, port, on, kind (1 HD, 2 SD)
+    const char* gpio;
+  } cases[] = {
+      {{{0, 7}, {0, 2}, {1, 7}, {0, 2}}, 0x20001, 3,
+       {"00000000020000000000000002000000", "00000000010000000100000001000000"}, "08c0"},  // 8.4 at the HD level
+      {{{0, 1}, {0, 1}, {0, 1}, {0, 1}}, 0x50000, 2,
+       {"00000000020000000000000001000000", "00000000010000000100000002000000"}, "0850"},  // 8.5 at the SD level
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.mode);
+    Mix(c.ports, c.mode, c.dev);
+    EXPECT_EQ(BoardRequests("/dev/tvidev", "0x40107414"), c.outputs);
+    EXPECT_EQ(BoardRequests("/dev/zevio", "0x40025a01"), std::vector<std::string>({c.gpio}));
+  }
 }
 
 TEST_F(ViMuxTest, Model48StopsThePairDeviceWhenItCarriesOneOfTheChannels) {

@@ -28,12 +28,6 @@ namespace {
 
 constexpr uint32_t kGrp = 5;
 
-MPP_CHN_S SourceOf(HI_S32 mod, HI_S32 dev, HI_S32 chn) {
-  MPP_CHN_S d{mod, dev, chn}, s{-1, -1, -1};
-  if (HI_MPI_SYS_GetBindbyDest(&d, &s) != HI_SUCCESS) return {-1, -1, -1};
-  return s;
-}
-
 class ViReconfigTest : public VinFixture {
  protected:
   void SetUp() override {

@@ -1,5 +1,5 @@
-// What the video input tests read back: the platform call log and the board's device
-// log, filtered to the calls a test is about.
+// What the video input tests read back: the bind graph, the platform call log and
+// the board's device log, filtered to the calls a test is about.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,15 @@
 #include <vector>
 
 #include "platform/board_devices.h"
+#include "platform/mpi_sys.h"
 #include "platform/mpi_sys_calls.h"
+
+// What feeds {mod, dev, chn} in the bind graph; {-1, -1, -1} for nothing.
+inline MPP_CHN_S SourceOf(HI_S32 mod, HI_S32 dev, HI_S32 chn) {
+  MPP_CHN_S d{mod, dev, chn}, s{-1, -1, -1};
+  if (HI_MPI_SYS_GetBindbyDest(&d, &s) != HI_SUCCESS) return {-1, -1, -1};
+  return s;
+}
 
 // The logged platform calls whose name (the text before '(') is one of `names`.
 inline std::vector<std::string> CallsNamed(std::initializer_list<const char*> names) {
