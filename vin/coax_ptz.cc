@@ -350,7 +350,8 @@ void PtzBumpPhase(uint32_t k) {
 void PtzFreqSyncPass() {
   for (uint32_t c = 0; c < ChanCnt(); ++c) {
     if (!IsOwnOpen(c)) continue;
-    if (!LoadShared(viParam[c].bCoaxAble) && sendPtzFrqSyn(c) != 0 && Debug()) printf("sendPtzFrqSyn failed chan  = %d\n", c);
+    if (!LoadShared(viParam[c].bCoaxAble) && sendPtzFrqSyn(c) != 0 && Debug())
+      printf("sendPtzFrqSyn failed chan  = %d\n", c);
     SleepMs(100);
   }
 }

@@ -221,7 +221,8 @@ TEST_F(ViMuxTest, Model48StopsThePairDeviceWhenItCarriesOneOfTheChannels) {
     ReConfigMuxVi(2, 0, 1, 1, 0x10000);
     testing::internal::GetCapturedStdout();
     std::vector<std::string> want = c.pairStops;
-    for (const char* own : {"HI_MPI_VI_DisableChn(chn=4)", "HI_MPI_VI_DisableChn(chn=5)", "HI_MPI_VI_DisableDev(dev=2)"})
+    for (const char* own :
+         {"HI_MPI_VI_DisableChn(chn=4)", "HI_MPI_VI_DisableChn(chn=5)", "HI_MPI_VI_DisableDev(dev=2)"})
       want.push_back(own);
     EXPECT_EQ(CallsNamed({"HI_MPI_VI_DisableChn", "HI_MPI_VI_DisableDev"}), want);
     EXPECT_EQ(viParam[0].ViChn, 4u);  // model 48 numbers two inputs 2d and 2d + 1
@@ -257,7 +258,8 @@ TEST_F(ViMuxTest, Model46RebindsByWayAndEnhancesOnlyHdPictures) {
   viParam[2].bHdMode = 0;
   plat::MpiClearCallLog();
   EXPECT_EQ(setVpssParam(2), 0);
-  EXPECT_EQ(CallsNamed({"HI_MPI_VPSS_SetGrpAttr"}), std::vector<std::string>({"HI_MPI_VPSS_SetGrpAttr(grp=2 ie=0 nr=1)"}));
+  EXPECT_EQ(CallsNamed({"HI_MPI_VPSS_SetGrpAttr"}),
+            std::vector<std::string>({"HI_MPI_VPSS_SetGrpAttr(grp=2 ie=0 nr=1)"}));
 }
 
 TEST_F(ViMuxTest, UpdateViParamLeavesUnmarkedDevicesAndClosedSlots) {

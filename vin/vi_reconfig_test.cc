@@ -176,7 +176,9 @@ TEST_F(ViReconfigTest, StopsSetsAgainAndRestartsTheChannelInOrder) {
     for (const std::string& a : c.absent) {
       for (const std::string& l : plat::MpiCallLog()) EXPECT_NE(l.rfind(a, 0), 0u) << l;
     }
-    for (const BoardReq& r : c.requests) EXPECT_EQ(BoardRequests(r.path, r.code), r.payloads) << r.path << " " << r.code;
+    for (const BoardReq& r : c.requests) {
+      EXPECT_EQ(BoardRequests(r.path, r.code), r.payloads) << r.path << " " << r.code;
+    }
     EXPECT_EQ(p.ViDev, c.viDev);
     EXPECT_EQ(p.ViChn, c.viChn);
     EXPECT_EQ(p.bHdMode, VideoStdOf(c.vs).bHd);
