@@ -179,7 +179,7 @@ void StartCoaxPtz(const DspInitPara* d) {
   bool keepalive = d->boardType == 27 && g_pLocalChanRange->count != 0;
   bool freqSync = d->boardType == 30;
   if (!keepalive && !freqSync) return;
-  for (uint32_t& p : coaxPeriod) p = 1;
+  for (auto& p : coaxPeriod) p = 1;
   if (keepalive) {
     SendCoaxPtzStart();
     if (d->viType < 46 || d->viType > 48) g_taskStart(60, kTaskStack, tskPtzBumpPeriod, nullptr);

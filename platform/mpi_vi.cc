@@ -213,6 +213,17 @@ HI_S32 HI_MPI_VI_ChnBind(HI_S32 ViChn, HI_S32 ViDev, HI_S32 ViWay) {
   return HI_SUCCESS;
 }
 
+HI_S32 HI_MPI_VI_GetChnBind(HI_S32 ViChn, VI_CHN_BIND_ATTR_S* pstBind) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_GetChnBind", "chn=%d", ViChn)) return r;
+  if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  if (!pstBind) return HI_ERR_VI_NULL_PTR;
+  ViChnState& c = State().chn[ViChn];
+  std::lock_guard<OsalMutex> g(c.lock);
+  if (c.boundDev < 0) return HI_ERR_VI_FAILED_NOTCONFIG;
+  *pstBind = {c.boundDev, c.way};
+  return HI_SUCCESS;
+}
+
 HI_S32 HI_MPI_VI_ChnUnBind(HI_S32 ViChn) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_ChnUnBind", "chn=%d", ViChn)) return r;
   if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;

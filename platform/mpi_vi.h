@@ -66,6 +66,12 @@ HI_S32 HI_MPI_VI_SetChnMinorAttr(HI_S32 ViChn, const VI_CHN_ATTR_S* pstAttr);
 HI_S32 HI_MPI_VI_ClearChnMinorAttr(HI_S32 ViChn);
 HI_S32 HI_MPI_VI_ChnBind(HI_S32 ViChn, HI_S32 ViDev, HI_S32 ViWay);
 HI_S32 HI_MPI_VI_ChnUnBind(HI_S32 ViChn);
+// The VI device and way a channel is bound to (HI_ERR_VI_FAILED_NOTCONFIG when unbound).
+struct VI_CHN_BIND_ATTR_S {
+  HI_S32 ViDev;
+  HI_S32 ViWay;
+};
+HI_S32 HI_MPI_VI_GetChnBind(HI_S32 ViChn, VI_CHN_BIND_ATTR_S* pstBind);
 HI_S32 HI_MPI_VI_EnableChn(HI_S32 ViChn);
 HI_S32 HI_MPI_VI_DisableChn(HI_S32 ViChn);
 HI_S32 HI_MPI_VI_SetFrameDepth(HI_S32 ViChn, HI_U32 u32Depth);

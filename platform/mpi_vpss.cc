@@ -322,6 +322,11 @@ HI_S32 HI_MPI_VPSS_GetGrpAttr(HI_S32 grp, VPSS_GRP_ATTR_S* a) {
   return GrpGet(grp, a, &Grp::attr);
 }
 
+HI_S32 HI_MPI_VPSS_SetGrpAttr(HI_S32 grp, const VPSS_GRP_ATTR_S* a) {
+  VPSS_ENTER("HI_MPI_VPSS_SetGrpAttr", "grp=%d ie=%d nr=%d", grp, a ? a->bIeEn : 0, a ? a->bNrEn : 0);
+  return GrpPut(grp, a, &Grp::attr);
+}
+
 HI_S32 HI_MPI_VPSS_GetGrpParam(HI_S32 grp, VPSS_GRP_PARAM_S* p) {
   VPSS_ENTER("HI_MPI_VPSS_GetGrpParam", "grp=%d", grp);
   return GrpGet(grp, p, &Grp::param);

@@ -83,6 +83,7 @@ HI_S32 HI_MPI_VPSS_StartGrp(HI_S32 VpssGrp);
 HI_S32 HI_MPI_VPSS_StopGrp(HI_S32 VpssGrp);
 HI_S32 HI_MPI_VPSS_ResetGrp(HI_S32 VpssGrp);
 HI_S32 HI_MPI_VPSS_GetGrpAttr(HI_S32 VpssGrp, VPSS_GRP_ATTR_S* pstGrpAttr);
+HI_S32 HI_MPI_VPSS_SetGrpAttr(HI_S32 VpssGrp, const VPSS_GRP_ATTR_S* pstGrpAttr);
 HI_S32 HI_MPI_VPSS_GetGrpParam(HI_S32 VpssGrp, VPSS_GRP_PARAM_S* pstParam);
 HI_S32 HI_MPI_VPSS_SetGrpParam(HI_S32 VpssGrp, const VPSS_GRP_PARAM_S* pstParam);
 HI_S32 HI_MPI_VPSS_SetChnAttr(HI_S32 VpssGrp, HI_S32 VpssChn, const VPSS_CHN_ATTR_S* pstChnAttr);

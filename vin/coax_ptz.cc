@@ -1,5 +1,7 @@
 // Every send-wait-read exchange with a camera runs under its channel's viCoaxLock,
-// taken alone.
+// taken alone; the keepalive template has a lock of its own, taken alone too. A
+// channel's signal, HD mode and coax ability are written by other threads and read
+// here through LoadShared.
 #include "vin/coax_ptz.h"
 
 #include <cstdio>
@@ -27,6 +29,8 @@ std::atomic<uint32_t> bCoaxThreadRun{1};
 namespace {
 
 constexpr uint32_t kPollRounds = 50;
+// Command 236 replaces the template while the keepalive thread copies it.
+std::mutex g_TemplateLock;
 uint32_t g_PollCnt[kViParamCnt];
 uint32_t g_SuccCnt[kViParamCnt];
 uint32_t g_FailCnt[kViParamCnt];
@@ -53,6 +57,18 @@ CoaxReq ReqFor(uint32_t chan) {
 
 bool ValidReply(const CoaxReq& r) { return r.cmd[0] == 0xB5 && r.sum == CoaxSum(r.cmd); }
 
+// Sends a camera's reply upward when it is valid. A reply that starts like one but
+// whose sum does not match was damaged on the cable: it is dropped with a line.
+void ForwardValidReply(uint32_t chan, const CoaxReq& r) {
+  if (ValidReply(r)) {
+    SendCoaxReply(chan, r);
+    return;
+  }
+  if (r.cmd[0] == 0xB5)
+    printf("chan = %d coax reply dropped, sum %#x of bytes %x,%x,%x,%x,%x,%x,%x should be %#x\n", chan, r.sum,
+           r.cmd[0], r.cmd[1], r.cmd[2], r.cmd[3], r.cmd[4], r.cmd[5], r.cmd[6], CoaxSum(r.cmd));
+}
+
 int32_t SendUp(uint32_t type, const void* body, uint32_t len) {
   PcivMsg msg{};
   msg.head = {0, type, len, 0};
@@ -75,9 +91,12 @@ void SendAbility(uint32_t chan, uint32_t capable) {
 int32_t Exchange(uint32_t chan, const char* func, uint32_t failPeriod, bool* pValid) {
   *pValid = false;
   const ViParam& p = viParam[chan];
-  if (!IsOwnOpen(chan) || p.bHdMode != 1 || p.bLossSig) return 0;
+  if (!IsOwnOpen(chan) || LoadShared(p.bHdMode) != 1 || LoadShared(p.bLossSig)) return 0;
   CoaxReq r = ReqFor(chan);
-  std::memcpy(r.cmd, CoaxKeepaliveTemplate, 7);
+  {
+    std::lock_guard<std::mutex> t(g_TemplateLock);
+    std::memcpy(r.cmd, CoaxKeepaliveTemplate, 7);
+  }
   r.sum = CoaxSum(r.cmd);
   bool readOk = false;
   {
@@ -101,7 +120,7 @@ int32_t Exchange(uint32_t chan, const char* func, uint32_t failPeriod, bool* pVa
     ++g_SuccCnt[chan];
     if (Debug())
       printf("@@@chan = %d ,SuccessCnt  =%d,faileCnt  = %d,freq  =%d,Period = %d\n", chan, g_SuccCnt[chan],
-             g_FailCnt[chan], Freq(chan), coaxPeriod[chan]);
+             g_FailCnt[chan], Freq(chan), coaxPeriod[chan].load());
     ++coaxPeriod[chan];
     FreqCfm(chan) = Freq(chan);
     FailCnt(chan) = 0;
@@ -147,6 +166,7 @@ int32_t HostSetPtzByCoax(uint32_t chan, uint32_t*, uint8_t* body) {
       bCoaxThreadRun = 0;
     }
     if (body[16] == 1) {
+      std::lock_guard<std::mutex> t(g_TemplateLock);
       uint8_t oldFourth = CoaxKeepaliveTemplate[3];
       std::memcpy(CoaxKeepaliveTemplate, body + 2, 8);
       CoaxKeepaliveTemplate[3] = static_cast<uint8_t>(oldFourth | (body[5] & 0xF0));
@@ -167,23 +187,23 @@ int32_t HostSetPtzByCoax(uint32_t chan, uint32_t*, uint8_t* body) {
     return ret;
   }
   const ViParam& p = viParam[chan];
-  if (p.ownerChip != d->dspIdx || p.bHdMode != 1 || p.bLossSig || p.bClosed == 1) {
-    if (Debug()) printf("return chan = %d,bHdMode = %d,bLossSig = %d\n", chan, p.bHdMode, p.bLossSig);
+  const uint32_t hd = LoadShared(p.bHdMode), lost = LoadShared(p.bLossSig);
+  if (p.ownerChip != d->dspIdx || hd != 1 || lost || p.bClosed == 1) {
+    if (Debug()) printf("return chan = %d,bHdMode = %d,bLossSig = %d\n", chan, hd, lost);
     return HOST_CMD_OK;
   }
-  uint32_t norm = TviNormOfChan(chan);
-  if (norm == 8 || norm == 9) {
-    r.freq = 2;
-    printf("HostSetPtzByCoax Ptz Freq is V2.0");
-  } else {
-    r.freq = static_cast<uint8_t>(d->boardType == 30 ? 0 : FreqCfm(chan));
-  }
+  const uint32_t norm = TviNormOfChan(chan);
+  const bool v2 = norm == 8 || norm == 9;
+  if (v2) printf("HostSetPtzByCoax Ptz Freq is V2.0");
+  // The keepalive thread confirms the frequency under the channel's lock.
+  auto setFreq = [&] { r.freq = static_cast<uint8_t>(v2 ? 2 : d->boardType == 30 ? 0 : FreqCfm(chan)); };
   if (d->viType >= 46) r.bRead = 0;
   int ret = 0;
   if (r.bRead == 1) {
     bool readOk;
     {
       std::lock_guard<OsalMutex> g(viCoaxLock[chan]);
+      setFreq();
       if ((ret = HdIoctl(AD_SET_PTZ_BY_COAX, &r)) != 0) {
         printf("Func: %s, failed\n", "HostSetPtzByCoax");
         return ret;
@@ -193,9 +213,10 @@ int32_t HostSetPtzByCoax(uint32_t chan, uint32_t*, uint8_t* body) {
       readOk = HdIoctl(AD_GET_PTZ_REPLY, &r) == 0;
     }
     if (!readOk) printf("11111");
-    else SendCoaxReply(chan, r);
+    else ForwardValidReply(chan, r);
   } else {
     std::lock_guard<OsalMutex> g(viCoaxLock[chan]);
+    setFreq();
     if ((ret = HdIoctl(AD_SET_PTZ_BY_COAX, &r)) != 0) {
       printf("Func: %s, failed\n", "HostSetPtzByCoax");
       return ret;
@@ -208,7 +229,7 @@ int32_t HostSetPtzByCoax(uint32_t chan, uint32_t*, uint8_t* body) {
 void GetCoaxPtzReply() {
   for (uint32_t chan = 0; chan < ChanCnt(); ++chan) {
     const ViParam& p = viParam[chan];
-    if (!IsOwnOpen(chan) || p.bLossSig || !p.bHdMode || p.bCoaxAble != 1) continue;
+    if (!IsOwnOpen(chan) || p.bLossSig || !LoadShared(p.bHdMode) || LoadShared(p.bCoaxAble) != 1) continue;
     CoaxReq r = ReqFor(chan);
     r.bRead = 1;
     bool ok;
@@ -216,7 +237,7 @@ void GetCoaxPtzReply() {
       std::lock_guard<OsalMutex> g(viCoaxLock[chan]);
       ok = HdIoctl(AD_GET_PTZ_REPLY, &r) == 0;
     }
-    if (ok && ValidReply(r)) SendCoaxReply(chan, r);
+    if (ok) ForwardValidReply(chan, r);
   }
 }
 
@@ -225,7 +246,7 @@ void PollCoaxPtzReply() {
   for (uint32_t chan = 0; chan < ChanCnt(); ++chan) {
     const ViParam& p = viParam[chan];
     if (!IsOwnOpen(chan)) continue;
-    if (p.bLossSig || !p.bHdMode) {
+    if (p.bLossSig || !LoadShared(p.bHdMode)) {
       g_PollCnt[chan] = 0;
       continue;
     }
@@ -242,19 +263,26 @@ void PollCoaxPtzReply() {
       std::lock_guard<OsalMutex> g(viCoaxLock[chan]);
       ok = HdIoctl(AD_GET_PTZ_REPLY, &r) == 0;
     }
-    if (!ok || !ValidReply(r)) continue;
+    if (!ok || r.cmd[0] != 0xB5) continue;
     if (Debug())
       printf("thread chan = %d 2802 get %x,%x,%x,%x,%x,%x,%x,%x\n", chan, r.cmd[0], r.cmd[1], r.cmd[2], r.cmd[3],
              r.cmd[4], r.cmd[5], r.cmd[6], r.sum);
-    SendCoaxReply(chan, r);
+    ForwardValidReply(chan, r);
   }
   if (!any) SleepMs(200);
+}
+
+void ResetCoaxPtzState(uint32_t pollRounds) {
+  for (uint32_t c = 0; c < kViParamCnt; ++c) {
+    g_PollCnt[c] = pollRounds;
+    g_SuccCnt[c] = g_FailCnt[c] = g_BumpWait[c] = 0;
+  }
 }
 
 void ReportCoaxPtzAbility(uint32_t chan) {
   uint32_t n = TviNormOfChan(chan);
   uint32_t capable = n == 8 || n == 9 || n == 14 || n == 15;
-  viParam[chan].bCoaxAble = capable;
+  StoreShared(viParam[chan].bCoaxAble, capable);
   SendAbility(chan, capable);
 }
 
@@ -282,11 +310,11 @@ int32_t sendPtzBump(uint32_t chan) {
 
 int32_t sendPtzFrqSyn(uint32_t chan) {
   const ViParam& p = viParam[chan];
-  if (!IsOwnOpen(chan) || p.bHdMode != 1 || p.bLossSig) return 0;
+  if (!IsOwnOpen(chan) || LoadShared(p.bHdMode) != 1 || LoadShared(p.bLossSig)) return 0;
   bool valid;
   if (int32_t r = Exchange(chan, "sendPtzFrqSyn", 2, &valid)) return r;
   if (valid) {
-    viParam[chan].bCoaxAble = 1;
+    StoreShared(viParam[chan].bCoaxAble, 1);
     g_SuccCnt[chan] = 0;
     if (FreqCfm(chan) == 1) SendCoaxCamCfg(chan);
   }
@@ -296,7 +324,7 @@ int32_t sendPtzFrqSyn(uint32_t chan) {
 
 void SendCoaxCamCfg(uint32_t chan) {
   uint32_t n = TviNormOfChan(chan);
-  if (FreqCfm(chan) != 1 || !viParam[chan].bCoaxAble || n > 5) return;
+  if (FreqCfm(chan) != 1 || !LoadShared(viParam[chan].bCoaxAble) || n > 5) return;
   uint8_t req[520] = {};
   req[0] = 1;
   req[1] = static_cast<uint8_t>(viParam[chan].hdAdChip);
@@ -313,7 +341,7 @@ void PtzBumpPhase(uint32_t k) {
     g_BumpWait[c] = per == 0 ? 20 : per <= 2 ? g_BumpWait[c] + 10 : g_BumpWait[c] + 1;
     if (g_BumpWait[c] <= 19) continue;
     g_BumpWait[c] = 0;
-    if (viParam[c].bCoaxAble) continue;
+    if (LoadShared(viParam[c].bCoaxAble)) continue;
     if (sendPtzBump(c) != 0 && Debug()) printf("sendPtzBump failed chan  = %d\n", c);
     SleepMs(100);
   }
@@ -322,7 +350,8 @@ void PtzBumpPhase(uint32_t k) {
 void PtzFreqSyncPass() {
   for (uint32_t c = 0; c < ChanCnt(); ++c) {
     if (!IsOwnOpen(c)) continue;
-    if (!viParam[c].bCoaxAble && sendPtzFrqSyn(c) != 0 && Debug()) printf("sendPtzFrqSyn failed chan  = %d\n", c);
+    if (!LoadShared(viParam[c].bCoaxAble) && sendPtzFrqSyn(c) != 0 && Debug())
+      printf("sendPtzFrqSyn failed chan  = %d\n", c);
     SleepMs(100);
   }
 }

@@ -41,6 +41,9 @@ int32_t sendPtzFrqSyn(uint32_t chan);
 void SendCoaxCamCfg(uint32_t chan);
 // Sends the reply of `chan` upward (message 24, or the data sink on dspIdx 0).
 int32_t SendCoaxReply(uint32_t chan, const CoaxReq& r);
+// Forgets the per-channel exchange counters and starts every poll counter of
+// PollCoaxPtzReply at `pollRounds` (tests).
+void ResetCoaxPtzState(uint32_t pollRounds = 0);
 // One phase of tskPtzBumpPeriod and one pass of tskPtzFreqSync (tests).
 void PtzBumpPhase(uint32_t phase);
 void PtzFreqSyncPass();

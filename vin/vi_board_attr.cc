@@ -137,15 +137,27 @@ uint32_t IndexInChip(uint32_t chan) {
   return chip < kCascadePositions && chan >= g_DspChanRange[chip].first ? chan - g_DspChanRange[chip].first : chan;
 }
 
+// The decoder inputs of an HD rule board's n-th input: the TP28xx chips take four
+// inputs each, the SD chip beside them four or, as TW2968, eight. The detection reads
+// each channel's own port with these; left at 0, every channel would read input 0 of
+// chip 0.
+void PlaceDecoderInputs(uint32_t n, ViParam* p) {
+  const uint32_t sdPer = g_pDspInitPara->boardTypeEx == 16 ? 8 : 4;
+  p->hdAdChip = n / 4, p->hdAdChn = n % 4;
+  p->sdAdChip = n / sdPer, p->sdAdChn = n % sdPer;
+}
+
 void PlaceByRule(uint32_t chan, PlaceRule rule, uint32_t viType, ViParam* p) {
   uint32_t i = IndexInChip(chan);
   switch (rule) {
     case kRuleChan:
       p->ViDev = 2 * chan, p->ViChn = 4 * chan, p->sdChipIdx = 1;
+      PlaceDecoderInputs(chan, p);
       break;
     case kRuleIndexInChip:
       p->ViDev = 2 * i, p->ViChn = 4 * i;
       p->sdChipIdx = viType == 21 ? chan / 4 : ((chan & 4) == 0 ? 1 : 0);
+      PlaceDecoderInputs(i, p);
       break;
     case kRuleSwap16:
       p->ViDev = 2 * ((chan % 16) / 4), p->ViChn = Swap(chan % 16), p->sdChipIdx = (chan % 16) >= 8;

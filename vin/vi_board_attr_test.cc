@@ -14,7 +14,9 @@ struct Placement {
 
 TEST_F(BoardAttrTest, PlacesChannelsByTheBoardTable) {
   const Placement cases[] = {
-      {20, 8, 5, 10, 20, 1, 0, 0, 0, 0, 0, 0},     // rule: 2 x chan, 4 x chan
+      {20, 8, 5, 10, 20, 1, 1, 1, 1, 1, 0, 0},     // rule: 2 x chan, 4 x chan
+      {26, 8, 3, 6, 12, 1, 0, 3, 0, 3, 0, 0},      // rule by index in chip: four inputs a chip
+      {26, 8, 6, 4, 8, 1, 0, 2, 0, 2, 0, 0},       // the third input of its cascade chip
       {10, 16, 2, 0, 6, 0, 0, 0, 0, 0, 0, 0},      // old SD board: swap order
       {10, 16, 9, 0, 13, 0, 0, 0, 0, 0, 0, 0},
       {44, 32, 8, 6, 12, 1, 0, 3, 0, 0, 8, 5},     // the eight-channel pattern repeats

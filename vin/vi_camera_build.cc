@@ -39,7 +39,7 @@ int32_t HostSetCameraBuild(uint32_t chan, uint32_t* pParam, uint8_t* pBody) {
   if (d->boardType == 30) return HOST_CMD_OK;
   if (!pParam || !pBody) return HOST_CMD_BAD_PARAM;
   ViParam& p = viParam[chan];
-  p.bCoaxAble = 1;
+  StoreShared(p.bCoaxAble, 1);
   uint8_t zevVs = pBody[0], night = pBody[1];
   if (d->reserved[reserved_word::kDebugPrints] == 1)
     printf("HostSetCameraBuild chan = %d,chip = %d,chn = %d,build = %d,rev[0] = %d,zevVs = %d,bNightMode = %d\n",
@@ -47,9 +47,10 @@ int32_t HostSetCameraBuild(uint32_t chan, uint32_t* pParam, uint8_t* pBody) {
   if (p.ownerChip != d->dspIdx) return HOST_CMD_OK;
   bool tp2823 = IsTviViType(d->viType) || (d->boardType == 30 && d->boardTypeEx == 0);
   uint32_t norm = NormOfVs(zevVs, tp2823);
-  if (norm == kNoNorm || !p.bHdMode || p.bLossSig == 1) {
-    printf("chan = %d,bHdMode = %d,bLossSig = %d,norm = 0x%x,so do not need SetCameraBuild\n", chan, p.bHdMode,
-           p.bLossSig, norm);
+  const uint32_t hd = LoadShared(p.bHdMode), lost = LoadShared(p.bLossSig);
+  if (norm == kNoNorm || !hd || lost == 1) {
+    printf("chan = %d,bHdMode = %d,bLossSig = %d,norm = 0x%x,so do not need SetCameraBuild\n", chan, hd, lost,
+           norm);
     return HOST_CMD_OK;
   }
   AdCameraBuild r{static_cast<uint8_t>(p.hdAdChip), static_cast<uint8_t>(p.hdAdChn), static_cast<uint8_t>(*pParam),

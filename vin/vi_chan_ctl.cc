@@ -101,7 +101,7 @@ int32_t enable_ViChan(uint32_t chan) {
     printf("Func: %s,  HI_MPI_VI_SetFrameDepth fail chan %d,viChn %d, s32Ret %x\n", "enable_ViChan", chan, viChn, r);
     return r;
   }
-  p.bChnEnabled = 1;
+  StoreShared(p.bChnEnabled, 1);  // command 228 and the mixed-board detection both start channels
   return 0;
 }
 
@@ -110,7 +110,7 @@ int32_t StopViByChn(uint32_t chan) {
   ViParam& p = viParam[chan];
   HI_S32 r = HI_MPI_VI_DisableChn(static_cast<int32_t>(p.ViChn));
   if (r != HI_SUCCESS) printf("Func: %s, ViDev %d HI_MPI_VI_DisableChn %d fail,%x\n", "StopViByChn", p.ViDev, p.ViChn, r);
-  p.bChnEnabled = 0;
+  StoreShared(p.bChnEnabled, 0);
   return r;
 }
 

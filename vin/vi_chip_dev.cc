@@ -110,8 +110,8 @@ int32_t OpenSd(const SdDevice& dev) {
 
 void ResetSdState() {
   for (uint32_t c = 0; c < kViParamCnt; ++c) {
-    g_AdChip.sdVs[c] = Dip()->voStandard;
-    g_AdChip.sdLoss[c] = 1;
+    StoreShared(g_AdChip.sdVs[c], Dip()->voStandard);
+    StoreShared(g_AdChip.sdLoss[c], 1);
   }
 }
 
@@ -380,8 +380,8 @@ int32_t SetSdAdVideoMode(uint32_t mode) {
       if (sdBeside) {
         uint32_t q = viParam[chan].sdAdChn;
         if (q >= 8) continue;
-        g_AdChip.sdVs[chan] = st.vs[q];
-        g_AdChip.sdLoss[chan] = st.loss[q];
+        StoreShared(g_AdChip.sdVs[chan], st.vs[q]);
+        StoreShared(g_AdChip.sdLoss[chan], st.loss[q]);
         continue;
       }
       if (p >= 8) continue;

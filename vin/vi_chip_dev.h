@@ -18,8 +18,8 @@ struct AdChipState {
   uint32_t bWD1Double;
   uint32_t portStaticMode;
   uint32_t bNvpDetect;
-  uint32_t sdLoss[kViParamCnt];
-  uint32_t sdVs[kViParamCnt];
+  uint32_t sdLoss[kViParamCnt];  // written by the SD poller, read by the detection
+  uint32_t sdVs[kViParamCnt];    // thread: LoadShared/StoreShared
 };
 extern AdChipState g_AdChip;
 

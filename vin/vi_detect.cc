@@ -100,7 +100,7 @@ void SdBoardRound() {
       uint32_t loss = st.loss[port] ? 1 : 0;
       if (loss != p.bLossSig) {
         Count(60 + chan, 0);
-        p.bLossSig = loss;
+        StoreShared(p.bLossSig, loss);
         bool md = IsMdRunning(chan);
         if (md) dspStopVDA(chan, 0);
         {
@@ -131,10 +131,10 @@ bool HdChanRound(uint32_t chan) {
   const uint32_t loss = st[0] ? 1 : 0, vs = st[1];
   bool changed = false;
   if (loss != p.bLossSig) {
-    p.bCoaxAble = 0;
+    StoreShared(p.bCoaxAble, 0);
     coaxPeriod[chan] = 2;
     printf(loss ? "chan %d, vi change from Video to No Video\n" : "chan %d, vi change from No Video to Video\n", chan);
-    p.bLossSig = loss;
+    StoreShared(p.bLossSig, loss);
     if (loss && encCtrl[chan].bEncOsdOn) RenderOsdLines(chan);
     if (Dip()->viType == 22 || Dip()->viType == 31) ReConfigViuClk(chan);
     ResetVpss(p.mainVpssGrp);
@@ -349,8 +349,8 @@ void* tskVideoDetect(void*) {
 void VideoDetectSdRound() {
   ForEachSdPort([](uint32_t chan, uint32_t port, const AdSdStatus& st) {
       uint32_t sp = viParam[chan].sdAdChn < 8 ? viParam[chan].sdAdChn : port;
-      g_AdChip.sdVs[chan] = st.vs[sp];
-      g_AdChip.sdLoss[chan] = st.loss[sp];
+      StoreShared(g_AdChip.sdVs[chan], st.vs[sp]);
+      StoreShared(g_AdChip.sdLoss[chan], st.loss[sp]);
       if (st.loss[sp]) hdStableCnt[chan] = 0;
   });
 }
@@ -376,7 +376,7 @@ void VideoDetectMixRound() {
   for (uint32_t i = 0; g_AdChip.portStaticMode == 0 && i < chips; ++i) {
     if (!NormStat.chipChanged[i]) continue;
     for (uint32_t c = 0; c < ChanCnt(); ++c)
-      if (viParam[c].hdAdChip == i && viParam[c].bClosed != 1) viParam[c].bChnEnabled = 0;
+      if (viParam[c].hdAdChip == i && viParam[c].bClosed != 1) StoreShared(viParam[c].bChnEnabled, 0);
     printf("Adchip = %d signalMode change\n", i);
     for (uint32_t dev = 0; dev < kViDevCnt; ++dev) {
       ViDevInfo& di = viDev_Info[dev];
@@ -396,13 +396,13 @@ void VideoDetectMixRound() {
     if (!IsValidVs(s.vs)) continue;
     const VideoStd& v = VideoStdTable[s.vs];
     p.vs = s.vs;
-    p.bLossSig = s.loss ? 1 : 0;
-    p.bHdMode = v.bHd;
+    StoreShared(p.bLossSig, s.loss ? 1 : 0);
+    StoreShared(p.bHdMode, v.bHd);
     p.width = !v.bHd && g_AdChip.bWD1Double ? 1920 : v.width;
     p.height = v.height;
     p.fps = v.fps;
     p.sizeClass = v.sizeClass;
-    if (!p.bChnEnabled) {
+    if (!LoadShared(p.bChnEnabled)) {
       if (int32_t r = enable_ViChan(chan)) {
         printf("Func: %s, HI_MPI_VI_EnableChn fail chan = %d viChn %d, s32Ret %x\n", "tskVideoDetectMix", chan,
                p.ViChn, r);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "platform/board_profile.h"
 #include "platform/dev.h"
@@ -115,6 +116,36 @@ TEST_F(ViDetectTest, CoaxTemplateOnlySendsNothing) {
       EXPECT_EQ(l.find("0x40137415"), std::string::npos) << l;
     }
   }
+}
+
+TEST_F(ViDetectTest, SdPollerAndDetectionShareTheSdAnswersWithoutALock) {
+  // The SD poller and the detection thread run side by side (a TSan build checks the
+  // accesses); the detection takes the SD chip's answer for the PAL camera.
+  Board(41, 4);
+  dip_->boardType = 27;
+  dip_->reserved[7] = 4;
+  tpBuild = 2;
+  Hd("cam 0 vi=0 chip=0 chn=0 family=SD vs=2\n");
+  g_AdChip.sdFd = DevOpen("/dev/tw2964dev", 2);
+  ASSERT_GT(g_AdChip.sdFd, 0);
+  g_AdChip.sdChipCount = 1;
+  g_AdChip.sdChansPerChip = 4;
+  for (uint32_t c = 0; c < 4; ++c) {
+    viParam[c].sdAdChn = viParam[c].hdAdChn = c;
+    StoreShared(g_AdChip.sdLoss[c], 1);
+  }
+  std::thread poller([] {
+    for (int i = 0; i < 200; ++i) VideoDetectSdRound();
+  });
+  uint32_t st[2] = {1, 6};
+  for (int i = 0; i < 200; ++i) GetViChnVs(0, st);
+  poller.join();
+  ASSERT_EQ(GetViChnVs(0, st), 0);
+  EXPECT_EQ(st[0], 0u);
+  EXPECT_EQ(st[1], 2u);
+  EXPECT_EQ(LoadShared(g_AdChip.sdLoss[1]), 1u);
+  DevClose(g_AdChip.sdFd);
+  g_AdChip.sdFd = 0;
 }
 
 }  // namespace

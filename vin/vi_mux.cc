@@ -65,11 +65,17 @@ void DisableViChns(uint32_t first, uint32_t step, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) HI_MPI_VI_DisableChn(static_cast<HI_S32>(first + i * step));
 }
 
+// Disables a model-46 VI channel, logs the device and way it was bound to, and
+// unbinds it.
 void UnbindWay(const char* tag, uint32_t viChn) {
-  HI_MPI_VI_DisableChn(static_cast<HI_S32>(viChn));
-  printf("%s viChn = %d  bind mode  videv = %d,ViWay = %d\n", tag, viChn, viChn / 4, viChn % 4 == 2 ? 1 : 0);
-  if (HI_S32 r = HI_MPI_VI_ChnUnBind(static_cast<HI_S32>(viChn)))
-    printf("fun:%s,line:%d,unbind failed %x\n", "ReConfigMuxVi", __LINE__, r);
+  const HI_S32 chn = static_cast<HI_S32>(viChn);
+  HI_MPI_VI_DisableChn(chn);
+  VI_CHN_BIND_ATTR_S bind{};
+  if (HI_S32 r = HI_MPI_VI_GetChnBind(chn, &bind))
+    printf("%s HI_MPI_VI_GetChnBind ViChn:%d failed with %#x!\n", tag, chn, r);
+  else
+    printf("%s viChn = %d  bind mode  videv = %d,ViWay = %d\n", tag, chn, bind.ViDev, bind.ViWay);
+  if (HI_S32 r = HI_MPI_VI_ChnUnBind(chn)) printf("fun:%s,line:%d,unbind failed %x\n", "ReConfigMuxVi", __LINE__, r);
 }
 
 }  // namespace
@@ -119,14 +125,17 @@ void upDate_ViDev(uint32_t mode, uint32_t dev) {
   ViDevInfo& di = viDev_Info[dev];
   uint32_t* slot = di.slotChan;
   if (mode == 0x10000) {
-    uint32_t style = 0;
+    uint32_t style = 0, port = di.hdPort;
     if (vt == 46 && dev < 2) {
       slot[0] = dev == 0 ? 2 : 0;
       slot[1] = slot[0] + 1;
       style = dev == 0 ? 10 : 5;
-    } else if (vt == 47 && dev < 4) {
-      slot[0] = kPairs47[dev].a;
-      slot[1] = kPairs47[dev].b;
+      port = (dev == 0 ? 1 : 0) + (tpBuild == 2 ? 1 : 0);  // build 2 numbers its HD ports from 1
+    } else if (vt == 47) {
+      if (dev < 4) {
+        slot[0] = kPairs47[dev].a;
+        slot[1] = kPairs47[dev].b;
+      }
       style = dev & 1 ? 5 : 10;
     } else if (vt == 48) {
       slot[0] = kPairs48[dev].a;
@@ -136,8 +145,8 @@ void upDate_ViDev(uint32_t mode, uint32_t dev) {
     } else {
       style = GetViMuxStyle(1, dev);
     }
-    if (vt == 48) printf("AD_SET_MUX_MODE dev = %d port = %d style = %d\n", dev, di.hdPort, style);
-    SendMux(1, di.adChip, di.hdPort, 2, style);
+    if (vt == 48) printf("AD_SET_MUX_MODE dev = %d port = %d style = %d\n", dev, port, style);
+    SendMux(1, di.adChip, port, 2, style);
     SwitchDevPath(dev, true);
     ReConfigMuxVi(dev, 0, 1, 1, 0x10000);
     return;
@@ -297,6 +306,16 @@ int32_t ReconfigMux_Module(uint32_t chan) {
 int32_t setVpssParam(uint32_t chan) {
   const ViParam& p = viParam[chan];
   const HI_S32 grp = static_cast<HI_S32>(p.mainVpssGrp);
+  if (Dip()->viType == 46) {
+    // Image enhancement only for HD pictures.
+    VPSS_GRP_ATTR_S attr{};
+    HI_S32 r = HI_MPI_VPSS_GetGrpAttr(grp, &attr);
+    if (r == HI_SUCCESS) {
+      attr.bIeEn = p.bHdMode == 1;
+      r = HI_MPI_VPSS_SetGrpAttr(grp, &attr);
+    }
+    if (r != HI_SUCCESS) printf("Func %s, Line %d, err 0x%x\n", "setVpssParam", __LINE__, r);
+  }
   VPSS_CHN_MODE_S mode{};
   if (HI_S32 r = HI_MPI_VPSS_GetChnMode(grp, 0, &mode)) {
     printf("%s(%d):failed with %#x!\n", "setVpssParam", __LINE__, r);
@@ -382,14 +401,17 @@ void RefreshMixVideo(uint32_t chan) {
     }
   }
   StartViByChn(chan, &g_ViChnAttrMain[chan], &g_ViChnAttrMinor[chan], 0);
-  if (!p.bChnEnabled) {
+  if (!LoadShared(p.bChnEnabled)) {
     if (int32_t r = enable_ViChan(chan))
       printf("Func: %s, HI_MPI_VI_EnableChn fail chan = %d viChn %d, s32Ret %x\n", "RefreshMixVideo", chan, p.ViChn, r);
   }
   if (g_AdChip.portStaticMode == 1) {
-    setVpssParam(chan);
-    ReConfigMuxViToMaskRgn(chan);
-    RestartViChnEnc(chan);
+    auto step = [&](int32_t r) {
+      if (r) printf("fun:%s line:%d failed chan = %d err = %x\n", "RefreshMixVideo", __LINE__, chan, r);
+    };
+    step(setVpssParam(chan));
+    step(ReConfigMuxViToMaskRgn(chan));
+    step(RestartViChnEnc(chan));
   }
 }
 

@@ -29,7 +29,6 @@ struct ViParam {
   uint32_t pathGpio;              // row bits 0-11, bit 12-14, SD level bit 15
   uint32_t bHdIntf;               // the VI device runs in the HD interface mode
   uint32_t bBt1120Interleave;     // the device takes BT.1120 interleaved
-  uint32_t bPathSwitch;
   uint32_t bHdMode;
   uint32_t vdachan;
   uint32_t boardWord;
@@ -121,6 +120,12 @@ inline constexpr uint32_t GpioLevel(uint32_t w) { return (w >> 15) & 1; }
 inline constexpr uint32_t GpioWord(uint32_t row, uint32_t bit, uint32_t value) {
   return (row & 0xFFF) | ((bit & 7) << 12) | ((value & 1) << 15);
 }
+
+// Words that one thread writes while another reads them without a lock (a channel's
+// signal, HD mode and coax ability, the SD chips' answers) are read and written
+// through these, so that the struct stays plain.
+inline uint32_t LoadShared(const uint32_t& w) { return __atomic_load_n(&w, __ATOMIC_ACQUIRE); }
+inline void StoreShared(uint32_t& w, uint32_t v) { __atomic_store_n(&w, v, __ATOMIC_RELEASE); }
 
 // True when this chip captures `chan` and the board uses it.
 bool IsViChanServed(uint32_t chan);

@@ -8,6 +8,7 @@
 
 #include "core/cascade_chan_map.h"
 #include "core/cascade_vi_least.h"
+#include "core/data_block.h"
 #include "core/dispatcher.h"
 #include "core/dsp_init_para.h"
 #include "core/host_cmd.h"
@@ -35,29 +36,50 @@ namespace {
 const DspInitPara* Dip() { return g_pDspInitPara; }
 constexpr uint32_t kSubRec = 32;
 
-// Rebinds the destination `dst` from whatever feeds it to VI channel (dev, chn).
-void RebindToVi(const MPP_CHN_S& dst, uint32_t viDev, uint32_t viChn, const char* what) {
+// Rebinds the destination `dst` from whatever feeds it to VI channel (dev, chn);
+// `to` names the destination kind in the failure prints ("vda", "vpss").
+void RebindToVi(const MPP_CHN_S& dst, uint32_t viDev, uint32_t viChn, const char* to) {
+  char text[32];
   MPP_CHN_S src{};
-  if (HI_MPI_SYS_GetBindbyDest(&dst, &src) == HI_SUCCESS) {
-    if (HI_S32 r = HI_MPI_SYS_UnBind(&src, &dst)) printf("%s unbind failed %#x\n", what, r);
+  if (HI_S32 r = HI_MPI_SYS_GetBindbyDest(&dst, &src); r == HI_SUCCESS) {
+    if (HI_S32 u = HI_MPI_SYS_UnBind(&src, &dst)) {
+      std::snprintf(text, sizeof(text), "vi unbind to %s", to);
+      PrintBindErr(text, u, src.enModId, src.s32DevId, src.s32ChnId, dst.enModId, dst.s32DevId, dst.s32ChnId);
+    }
   } else if (dst.enModId == HI_ID_VPSS) {
-    printf("<%s>HI_MPI_SYS_GetBindbyDest line %d err!s32Ret=%#x VpssGrp=%d\n", "ConfigMixVi", __LINE__, 0,
+    printf("<%s>HI_MPI_SYS_GetBindbyDest line %d err!s32Ret=%#x VpssGrp=%d\n", "ConfigMixVi", __LINE__, r,
            dst.s32DevId);
   }
   MPP_CHN_S vi{HI_ID_VIU, static_cast<HI_S32>(viDev), static_cast<HI_S32>(viChn)};
-  if (HI_S32 r = HI_MPI_SYS_Bind(&vi, &dst)) printf("%s bind failed %#x\n", what, r);
+  if (HI_S32 r = HI_MPI_SYS_Bind(&vi, &dst)) {
+    std::snprintf(text, sizeof(text), "vi bind to %s", to);
+    PrintBindErr(text, r, vi.enModId, vi.s32DevId, vi.s32ChnId, dst.enModId, dst.s32DevId, dst.s32ChnId);
+  }
 }
+
+// The channel switches between its SD and HD decoder paths by a board GPIO: the
+// board table gave it a path-switch word.
+bool HasPathSwitch(const ViParam& p) { return p.pathGpio != 0; }
 
 void HdPathOn(uint32_t chan, bool on) {
   ViParam& p = viParam[chan];
   CtrlHdSignal(p.hdAdChip, p.hdAdChn, on);
 }
 
+// The SD decoder chip and input of `chan`: the board table's on models 31-48, else
+// counted from the chip's first channel and the SD chips' channel count.
 void SdChipOfChan(uint32_t chan, uint32_t* chip, uint32_t* chn) {
+  const uint32_t vt = Dip()->viType;
+  const ViParam& p = viParam[chan];
+  if (vt >= 31 && vt <= 48) {
+    *chip = p.sdAdChip;
+    *chn = p.sdAdChn;
+    return;
+  }
   uint32_t per = g_AdChip.sdChansPerChip ? g_AdChip.sdChansPerChip : 1;
-  if (IsCascadeViType(Dip()->viType)) {
+  if (IsCascadeViType(vt)) {
     uint32_t first = g_pLocalChanRange ? g_pLocalChanRange->first : 0;
-    *chip = viParam[chan].sdChipIdx;
+    *chip = p.sdChipIdx;
     *chn = (chan - first) % per;
   } else {
     *chip = chan / per;
@@ -73,8 +95,8 @@ int32_t ConfigMixVi(uint32_t chan) {
   std::lock_guard<OsalMutex> g(viMixLock[chan]);
   ViParam& p = viParam[chan];
   const uint32_t h = VideoStdOf(p.vs).bHd;
-  p.bHdMode = h;
-  if (p.bPathSwitch) {
+  StoreShared(p.bHdMode, h);  // command 228 runs this beside the detection thread
+  if (HasPathSwitch(p)) {
     if (h) {
       CtrlSdSignal(p.sdAdChip, p.sdAdChn, 0);
       SetZevioGpio(GpioRow(p.pathGpio), GpioBit(p.pathGpio), !GpioLevel(p.pathGpio));
@@ -107,10 +129,10 @@ int32_t ConfigMixVi(uint32_t chan) {
       p.ViDev = p.sdViDev;
       p.ViChn = p.sdViChn;
     }
-    RebindToVi({HI_ID_VDA, 0, static_cast<HI_S32>(p.vdachan)}, p.ViDev, p.ViChn, "vi bind to vda");
-    RebindToVi({HI_ID_VPSS, static_cast<HI_S32>(p.mainVpssGrp), 0}, p.ViDev, p.ViChn, "vi bind to vpss");
+    RebindToVi({HI_ID_VDA, 0, static_cast<HI_S32>(p.vdachan)}, p.ViDev, p.ViChn, "vda");
+    RebindToVi({HI_ID_VPSS, static_cast<HI_S32>(p.mainVpssGrp), 0}, p.ViDev, p.ViChn, "vpss");
     if (p.bDoubleVpss)
-      RebindToVi({HI_ID_VPSS, static_cast<HI_S32>(p.secondVpssGrp), 0}, p.ViDev, p.ViChn, "vi bind to vpss");
+      RebindToVi({HI_ID_VPSS, static_cast<HI_S32>(p.secondVpssGrp), 0}, p.ViDev, p.ViChn, "vpss");
     ReConfigMaskRGN(chan, h);
     if (int32_t r = reConfigSmd(chan)) printf("reConfigSmd chan = %d,failed  = 0x%x\n", chan, r);
   }
@@ -135,7 +157,7 @@ void ReConfigVi(uint32_t chan) {
   SdChipOfChan(chan, &chip, &chn);
   AdChipChn req{chip, chn, p.vs, 0};
   if (g_AdChip.sdFd > 0) DevIoctl(g_AdChip.sdFd, AD_SET_PORT_NORM, &req);
-  if (d->viType >= 20 && d->viType <= 48 && p.bPathSwitch) {
+  if (d->viType >= 20 && d->viType <= 48 && HasPathSwitch(p)) {
     if (HI_S32 r = HI_MPI_VI_DisableDev(dev)) printf("%s, line %d VI dev %d disable fail, %x \n", "ReConfigVi", __LINE__, dev, r);
     VI_DEV_ATTR_S attr{};
     GetViDev_SD(dev, &attr);
@@ -242,12 +264,7 @@ int32_t HostSetViChanMode(uint32_t chan, uint32_t* pParam, uint8_t*) {
   p.b960H = param == 1;
   if (g_AdChip.bWD1Double == 1) return HOST_CMD_OK;
   uint32_t chip = 0, chn = 0;
-  if (d->viType >= 31 && d->viType <= 48) {
-    chip = p.sdAdChip;
-    chn = p.sdAdChn;
-  } else {
-    SdChipOfChan(chan, &chip, &chn);
-  }
+  SdChipOfChan(chan, &chip, &chn);
   AdChipChn req{chip, chn, param, 0};
   const bool tvi = d->viType >= 46 && d->viType <= 48;
   int fd = tvi ? g_AdChip.hdFd : g_AdChip.sdFd;
@@ -270,7 +287,7 @@ int32_t HostSetViChanMode(uint32_t chan, uint32_t* pParam, uint8_t*) {
   FillViChnAttr(chan, &g_ViChnAttrMain[chan], &g_ViChnAttrMinor[chan]);
   printf("960 mode %d ReConfigViChn\n", p.b960H);
   StartViByChn(chan, &g_ViChnAttrMain[chan], &g_ViChnAttrMinor[chan], 0);
-  if (!p.bChnEnabled) {
+  if (!LoadShared(p.bChnEnabled)) {
     if (int32_t r = enable_ViChan(chan)) {
       printf("Func: %s, HI_MPI_VI_EnableChn fail chan = %d viChn %d, s32Ret %x\n", "HostSetViChanMode", chan, p.ViChn, r);
       return r;

@@ -19,7 +19,7 @@ std::atomic<uint32_t> eqRun[kViParamCnt];
 std::atomic<uint32_t> eqState[kViParamCnt];
 std::atomic<uint32_t> eqCount[kViParamCnt];
 uint32_t eqLast[kViParamCnt];
-uint32_t hdStableCnt[kViParamCnt];
+std::atomic<uint32_t> hdStableCnt[kViParamCnt];
 uint32_t sdStableCnt[kViParamCnt];
 uint32_t fpgaErrCnt[kViParamCnt];
 uint32_t fpgaResetCnt[kViParamCnt];
@@ -100,10 +100,10 @@ int32_t EqWriteFinish(uint32_t chan, uint8_t value, uint8_t variant) {
 
 // The TP28xx channels: the SD chip beside them answers while it sees a signal.
 int32_t GetTpChanVs(uint32_t chan, uint32_t* pLoss, uint32_t* pVs) {
-  if (g_AdChip.sdLoss[chan] == 0) {
+  if (LoadShared(g_AdChip.sdLoss[chan]) == 0) {
     ++hdStableCnt[chan];
     *pLoss = 0;
-    uint32_t vs = g_AdChip.sdVs[chan];
+    uint32_t vs = LoadShared(g_AdChip.sdVs[chan]);
     if (sdStableCnt[chan] > 100) {
       printf("SD chan = %d,SignalStable = %d Vs=%d to %d\n", chan, sdStableCnt[chan], *pVs, vs);
       sdStableCnt[chan] = 0;
@@ -157,7 +157,7 @@ int32_t GetTpChanVs(uint32_t chan, uint32_t* pLoss, uint32_t* pVs) {
   if (Tp2802GetVs(chan, &vs) != 0) return -1;
   *pLoss = 0;
   if (hdStableCnt[chan] > 100) {
-    printf("HD chan = %d,SignalStable = %d Vs=%d to %d\n", chan, hdStableCnt[chan], *pVs, vs);
+    printf("HD chan = %d,SignalStable = %d Vs=%d to %d\n", chan, hdStableCnt[chan].load(), *pVs, vs);
     hdStableCnt[chan] = 0;
   } else {
     *pVs = vs;
@@ -484,7 +484,8 @@ void ResetViStatusState() {
     eqRun[c] = 0;
     eqState[c] = 0;
     eqCount[c] = 0;
-    eqLast[c] = hdStableCnt[c] = sdStableCnt[c] = fpgaErrCnt[c] = fpgaResetCnt[c] = 0;
+    hdStableCnt[c] = 0;
+    eqLast[c] = sdStableCnt[c] = fpgaErrCnt[c] = fpgaResetCnt[c] = 0;
     g_EqPrev[c][0] = g_EqPrev[c][1] = 0;
   }
   g_FpgaResetWarned = false;

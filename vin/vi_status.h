@@ -28,7 +28,8 @@ extern std::atomic<uint32_t> eqRun[kViParamCnt];
 extern std::atomic<uint32_t> eqState[kViParamCnt];
 extern std::atomic<uint32_t> eqCount[kViParamCnt];
 extern uint32_t eqLast[kViParamCnt];
-extern uint32_t hdStableCnt[kViParamCnt];
+// Counted by the detection thread, cleared by the SD poller.
+extern std::atomic<uint32_t> hdStableCnt[kViParamCnt];
 extern uint32_t sdStableCnt[kViParamCnt];
 extern uint32_t fpgaErrCnt[kViParamCnt];
 extern uint32_t fpgaResetCnt[kViParamCnt];

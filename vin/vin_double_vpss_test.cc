@@ -149,6 +149,8 @@ TEST_F(DoubleVpssTest, PlansPreScaleAndMainGroupRate) {
       {"1920x1080 at the capture rate: no rate control", 1920, 1080, 25, 0, false, 0, 0, -1, -1},
       {"HD window on the main group: the input's size and rate", 1280, 720, 15, 1, false, 0, 0, -1, -1},
   };
+  // The task counters live for the whole test program; count this test's passes only.
+  const uint32_t passesBefore = g_TaskStatus[100 + kChan].pos[83];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeEncoder(kChan, c.encW, c.encH, c.encFps);
@@ -175,7 +177,7 @@ TEST_F(DoubleVpssTest, PlansPreScaleAndMainGroupRate) {
     EXPECT_TRUE(Logged("HI_MPI_VPSS_ResetGrp(grp=4)"));
     plat::MpiClearCallLog();
   }
-  EXPECT_EQ(g_TaskStatus[100 + kChan].pos[83], std::size(cases));
+  EXPECT_EQ(g_TaskStatus[100 + kChan].pos[83] - passesBefore, std::size(cases));
 }
 
 // Which group and port feed the sub-stream encoder, and whether the second group

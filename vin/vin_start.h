@@ -1,6 +1,7 @@
 // What the system start and the control core use of the video input.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "vin/vi_param.h"
@@ -8,7 +9,7 @@
 // The standard flag of the video input: 1 unless the host's video standard is PAL.
 extern uint32_t g_ViStdNtsc;
 // Coax PTZ exchange period of each channel; the start sets every one to 1.
-extern uint32_t coaxPeriod[kViParamCnt];
+extern std::atomic<uint32_t> coaxPeriod[kViParamCnt];
 // Build number of the HD decoder chip, read by GetTp2802Build.
 extern uint32_t tpBuild;
 

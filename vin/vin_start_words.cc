@@ -2,5 +2,5 @@
 #include "vin/vin_start.h"
 
 uint32_t g_ViStdNtsc = 1;
-uint32_t coaxPeriod[kViParamCnt];
+std::atomic<uint32_t> coaxPeriod[kViParamCnt];
 uint32_t tpBuild;

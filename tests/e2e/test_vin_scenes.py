@@ -85,14 +85,16 @@ class VinScenes(unittest.TestCase):
         self.assertEqual((status[0]["signal"], status[0]["reported_std"], status[0]["input_std"]), (1, 13, 13))
         self.assertEqual(status[0]["input_fps"], 25)
 
-    @unittest.expectedFailure
     def test_other_channels_keep_their_cameras(self):
-        # Known fault of the detection on this board: the scenes of channel 0 show on
-        # every channel of its decoder chip (and the empty input 2 reports a picture).
+        # Each channel reads its own decoder input: the scenes of channel 0 stay on
+        # channel 0, the empty input 2 reports no picture, and the PAL camera of
+        # channel 3 is seen through the SD chip.
         for chan in (1, 2, 3):
             self.assertEqual(self.chan_lines(chan), [], chan)
         status = {s["chan"]: s for s in self.run_.chip(1)["chan_status"]}
         self.assertEqual(status[2]["signal"], 0)
+        self.assertEqual((status[1]["signal"], status[1]["reported_std"]), (1, 13))
+        self.assertEqual((status[3]["signal"], status[3]["reported_std"]), (1, 2))
 
 
 if __name__ == "__main__":

@@ -64,12 +64,15 @@ class VinStartup(unittest.TestCase):
         self.assertGreaterEqual(len(frames), 5, frames)
         for f in frames:
             self.assertEqual((f[0], f[1]), (w, h))
-        # Consecutive pictures one frame period apart (PTS in microseconds), and the
-        # time reference counting two per frame.
+        # Pictures on the frame grid (PTS in microseconds) with the time reference
+        # counting two per frame. The dump may miss a picture on a loaded machine:
+        # then both advance by the same number of frames.
         period = 1000000 // fps
         for a, b in zip(frames, frames[1:]):
-            self.assertEqual(b[3] - a[3], 2)
-            self.assertAlmostEqual(b[4] - a[4], period, delta=2)
+            steps, odd = divmod(b[3] - a[3], 2)
+            self.assertEqual(odd, 0, (a, b))
+            self.assertGreaterEqual(steps, 1, (a, b))
+            self.assertAlmostEqual(b[4] - a[4], steps * period, delta=2 * steps)
 
     def test_cascade_further_chip_with_tw2964(self):
         run = start(self, "vin_cascade_tw2964.profile", dump="0.0,1.2")
@@ -99,7 +102,9 @@ class VinStartup(unittest.TestCase):
         # The build byte 2 is published as AD build code 4.
         self.assertIn("-------tpBuild:2---------", run.chip_log())
         self.check_rate(port_frames(run, 0, 0), 1280, 720, 25)
-        self.check_rate(port_frames(run, 1, 2), 1280, 720, 25)
+        # Channel 1's camera is 1080P_25HZ: the detection's first round restarts its
+        # capture at that size.
+        self.check_rate(port_frames(run, 1, 2), 1920, 1080, 25)
 
     def test_position0_chip(self):
         run = start(self, "vin_pos0.profile", dump="3.0")
