@@ -1,0 +1,63 @@
+#include "platform/board_devices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/board_profile.h"
+
+namespace {
+
+class BoardDevicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dspboardXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    run_ = tmpl;
+    setenv("DSPMEDIA_RUN", run_.c_str(), 1);
+    std::string err;
+    plat::SetBoard(plat::ParseBoardProfileSim("cam 0 vi=0 chip=0 chn=0 family=AHD vs=7\n"
+                                              "cam 1 vi=4 chip=0 chn=1 family=TVI vs=7\n"
+                                              "cam 2 vi=8 chip=0 chn=2 family=AHD vs=13\n",
+                                              &err));
+    ASSERT_EQ(err, "");
+    dev_ = plat::BoardDeviceOpen("/dev/tvidev", 2);
+    ASSERT_TRUE(dev_);
+  }
+  void TearDown() override {
+    dev_.reset();
+    plat::SetBoard(plat::BoardProfileSim{});
+    std::string cmd = "rm -rf " + run_;
+    if (std::system(cmd.c_str()) != 0) {
+    }
+  }
+  // The format the HD chip answers to request `nr` for input `chn` of chip 0.
+  uint32_t Format(uint32_t nr, uint32_t chn) {
+    uint32_t req[4] = {0, chn, 0xEE, 0};
+    EXPECT_EQ(dev_->Ioctl(0x40107400u | nr, req), 0);
+    return req[2];
+  }
+  std::string run_;
+  std::unique_ptr<plat::SimDevice> dev_;
+};
+
+TEST_F(BoardDevicesTest, AhdCamerasAnswerTheTwoPointZeroCodes) {
+  // 720P_30HZ: format 4 from a TVI camera, the 2.0 code 8 from an AHD one, both in
+  // the standard read (0x16) and in the search read (0x18); a 1080p AHD camera
+  // answers the common code. The status table (0x20) says the same.
+  EXPECT_EQ(Format(0x16, 0), 8u);
+  EXPECT_EQ(Format(0x18, 0), 8u);
+  EXPECT_EQ(Format(0x16, 1), 4u);
+  EXPECT_EQ(Format(0x16, 2), 3u);
+  EXPECT_EQ(Format(0x16, 3), 0xFFu);  // no camera
+  uint8_t table[48];
+  std::memset(table, 0xEE, sizeof(table));
+  ASSERT_EQ(dev_->Ioctl(0x400C7420u, table), 0);
+  EXPECT_EQ(table[4], 8);
+  EXPECT_EQ(table[5], 4);
+  EXPECT_EQ(table[6], 3);
+  EXPECT_EQ(table[3], 1);  // input 3 lost
+}
+
+}  // namespace
