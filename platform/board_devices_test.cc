@@ -2,20 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/board_profile.h"
+#include "platform/mpi_sys_test_fixture.h"
 
 namespace {
 
-class BoardDevicesTest : public ::testing::Test {
+class BoardDevicesTest : public PhysRunFixture {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/dspboardXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    run_ = tmpl;
-    setenv("DSPMEDIA_RUN", run_.c_str(), 1);
+    PhysRunFixture::SetUp();
     std::string err;
     plat::SetBoard(plat::ParseBoardProfileSim("cam 0 vi=0 chip=0 chn=0 family=AHD vs=7\n"
                                               "cam 1 vi=4 chip=0 chn=1 family=TVI vs=7\n"
@@ -28,9 +25,7 @@ class BoardDevicesTest : public ::testing::Test {
   void TearDown() override {
     dev_.reset();
     plat::SetBoard(plat::BoardProfileSim{});
-    std::string cmd = "rm -rf " + run_;
-    if (std::system(cmd.c_str()) != 0) {
-    }
+    PhysRunFixture::TearDown();
   }
   // The format the HD chip answers to request `nr` for input `chn` of chip 0.
   uint32_t Format(uint32_t nr, uint32_t chn) {
@@ -38,7 +33,6 @@ class BoardDevicesTest : public ::testing::Test {
     EXPECT_EQ(dev_->Ioctl(0x40107400u | nr, req), 0);
     return req[2];
   }
-  std::string run_;
   std::unique_ptr<plat::SimDevice> dev_;
 };
 

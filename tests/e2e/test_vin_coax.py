@@ -4,13 +4,8 @@ camera replies follow (a bad checksum stays on the chip), the frequency sync rep
 each camera's ability as message 28, and the chip with dspIdx 1 reports the decoder
 build as message 27."""
 
-import os
-import shutil
-import tempfile
-import unittest
 
 import e2e_util
-from e2e_util import run_hostemu
 
 
 def body(head=(0, 0), cmd=(), template=False, shutdown=False, read=False):
@@ -42,29 +37,13 @@ sleep 1500
 """ % (body((0x11, 0x22), QUERY, read=True), body(cmd=TEMPLATE, template=True), body(cmd=QUERY, shutdown=True))
 
 
-class _ClassCleanups:
-    def __init__(self, cls):
-        self.addCleanup = cls.addClassCleanup
-
-
-class VinCoax(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        d = tempfile.mkdtemp(prefix="e2e-coax-")
-        cls.addClassCleanup(shutil.rmtree, d, True)
-        path = os.path.join(d, "coax.txt")
-        with open(path, "w") as f:
-            f.write(SCRIPT)
-        env = dict(os.environ, DSPMEDIA_NO_RT="1")
-        cls.run_ = run_hostemu(_ClassCleanups(cls), "--script", path, "--hold-ms", "300",
-                               prof="vin_cascade_coax.profile", env=env)
-
-    def setUp(self):
-        self.assertEqual(self.run_.returncode, 0, self.run_.describe())
+class VinCoax(e2e_util.SceneTest):
+    SCRIPT = SCRIPT
+    PROFILE = "vin_cascade_coax.profile"
 
     def coax_frames(self):
         """The request bytes of every coax send (0x15) and reply read (0x1D), in order."""
-        log = e2e_util.read_text(os.path.join(self.run_.out, "chip1.board.log")).splitlines()
+        log = self.out_text("chip1.board.log").splitlines()
         return [(l.split()[2], l.split()[3]) for l in log if l.split()[2:3] in (["0x40137415"], ["0x4013741d"])]
 
     def test_command_reply_and_queued_replies_reach_the_host(self):

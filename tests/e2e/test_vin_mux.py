@@ -7,14 +7,9 @@ decoder chip gets its mux requests and the channels are captured again at their 
 size. On the SD-only board (vin_sd_only) a camera's standard change and a pulled cable
 reconfigure one channel; that board sends no status upward."""
 
-import os
 import re
-import shutil
-import tempfile
-import unittest
 
 import e2e_util
-from e2e_util import run_hostemu
 
 
 def family(chans, kind, vs):
@@ -35,21 +30,6 @@ sleep 1000
 """
 
 
-class _ClassCleanups:
-    def __init__(self, cls):
-        self.addCleanup = cls.addClassCleanup
-
-
-def run_scene(cls, script, prof):
-    d = tempfile.mkdtemp(prefix="e2e-mux-")
-    cls.addClassCleanup(shutil.rmtree, d, True)
-    path = os.path.join(d, "scene.txt")
-    with open(path, "w") as f:
-        f.write(script)
-    env = dict(os.environ, DSPMEDIA_NO_RT="1")
-    return run_hostemu(_ClassCleanups(cls), "--script", path, "--hold-ms", "300", prof=prof, env=env)
-
-
 def steps(text, *markers):
     """`text` cut at the markers, found in order: from each marker to the next."""
     cuts = []
@@ -59,16 +39,9 @@ def steps(text, *markers):
     return [text[a:b] for a, b in zip(cuts, cuts[1:])]
 
 
-class TviMux(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.run_ = run_scene(cls, TVI_SCRIPT, "vin_tvi_mux.profile")
-
-    def setUp(self):
-        self.assertEqual(self.run_.returncode, 0, self.run_.describe())
-
-    def read(self, name):
-        return e2e_util.read_text(os.path.join(self.run_.out, name))
+class TviMux(e2e_util.SceneTest):
+    SCRIPT = TVI_SCRIPT
+    PROFILE = "vin_tvi_mux.profile"
 
     def test_detection_moves_the_devices_of_the_chip(self):
         two_sd, four_sd, back = steps(self.run_.chip_log(), "board event: family 1 SD", "board event: family 0 SD",
@@ -101,33 +74,29 @@ class TviMux(unittest.TestCase):
         self.assertNotIn("Adchip = 1 signalMode change", log)
 
     def test_mux_requests_and_capture_sizes(self):
-        mux = [l.split()[-1] for l in self.read("chip1.board.log").splitlines() if "0x40057421" in l]
+        mux = [l.split()[-1] for l in self.out_text("chip1.board.log").splitlines() if "0x40057421" in l]
         # The last five, of the three scenes: {path, chip, port, inputs, style}, SD path
         # 2 on the even device's SD port, HD path 1 on the odd device's HD port.
         self.assertEqual(mux[-5:], ["0200010209", "0100010206", "020001040b", "010002020a", "0100010205"])
-        two_sd, four_sd, back = steps(self.read("chip1.vi.log"), "chn 8 disable", "chn 10 attr", "chn 11 disable")
+        two_sd, four_sd, back = steps(self.out_text("chip1.vi.log"), "chn 8 disable", "chn 10 attr", "chn 11 disable")
         for chn in (8, 9):
             self.assertRegex(two_sd, r"chn %d attr cap=8,0,704x576 dest=704x576 " % chn)
         for chn in (8, 9, 10, 11):
-            self.assertRegex(self.read("chip1.vi.log"), r"chn %d attr cap=8,0,704x576 dest=704x576 " % chn)
+            self.assertRegex(self.out_text("chip1.vi.log"), r"chn %d attr cap=8,0,704x576 dest=704x576 " % chn)
             self.assertIn("chn %d enable\n" % chn, four_sd)
         for chn in (8, 9, 12, 13):
             self.assertRegex(back, r"chn %d attr cap=0,0,1280x720 dest=1280x720 " % chn)
             self.assertIn("chn %d enable\n" % chn, back)
         # No channel is ever moved to a VI channel the board does not wire.
-        self.assertEqual(re.findall(r"^chn (1[6-9]|[2-9]\d) ", self.read("chip1.vi.log"), re.M), [])
+        self.assertEqual(re.findall(r"^chn (1[6-9]|[2-9]\d) ", self.out_text("chip1.vi.log"), re.M), [])
 
 
-class SdOnly(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.run_ = run_scene(cls, SD_SCRIPT, "vin_sd_only.profile")
-
-    def setUp(self):
-        self.assertEqual(self.run_.returncode, 0, self.run_.describe())
+class SdOnly(e2e_util.SceneTest):
+    SCRIPT = SD_SCRIPT
+    PROFILE = "vin_sd_only.profile"
 
     def test_standard_change_and_pulled_cable(self):
-        vi = e2e_util.read_text(os.path.join(self.run_.out, "chip1.vi.log"))
+        vi = self.out_text("chip1.vi.log")
         # Channel 0 (VI channel 4) is captured again at NTSC size and rate, channel 1
         # (VI channel 5) shows the no-signal picture while its cable is out.
         self.assertIn("chn 4 disable\nchn 4 attr cap=8,0,704x480 dest=704x480 pix=19 fps=30/8\n", vi)
@@ -136,7 +105,7 @@ class SdOnly(unittest.TestCase):
         self.assertIn("chn 5 userpic off\n", vi[vi.index("chn 5 userpic on"):])
         # The SD chip of channel 0 is told the new standard.
         self.assertIn("ioctl /dev/tw2968dev 0x40107410 00000000000000000100000000000000",
-                      e2e_util.read_text(os.path.join(self.run_.out, "chip1.board.log")))
+                      self.out_text("chip1.board.log"))
         # Without cascading the detection sends no status upward.
         self.assertEqual(self.run_.chip(1)["upward_by_type"], {})
 

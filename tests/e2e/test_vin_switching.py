@@ -7,13 +7,9 @@ sees follow each scene; the start reports the decoder build (message 27) and com
 
 import os
 import re
-import shutil
 import struct
-import tempfile
-import unittest
 
 import e2e_util
-from e2e_util import run_hostemu
 
 # Command 236 for channel 0: request bytes 0x11 and 0x22, a seven-byte command and its
 # sum, the read-back wish set.
@@ -39,32 +35,13 @@ taskstatus chip=1
 BLOCK_BYTES = 404  # 100 counters and the in-use flag
 
 
-class _ClassCleanups:
-    def __init__(self, cls):
-        self.addCleanup = cls.addClassCleanup
-
-
-class VinSwitching(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        d = tempfile.mkdtemp(prefix="e2e-switch-")
-        cls.addClassCleanup(shutil.rmtree, d, True)
-        path = os.path.join(d, "switch.txt")
-        with open(path, "w") as f:
-            f.write(SCRIPT)
-        env = dict(os.environ, DSPMEDIA_NO_RT="1")
-        cls.run_ = run_hostemu(_ClassCleanups(cls), "--script", path, "--hold-ms", "300",
-                               prof="vin_cascade_tw2964.profile", env=env)
-
-    def setUp(self):
-        self.assertEqual(self.run_.returncode, 0, self.run_.describe())
+class VinSwitching(e2e_util.SceneTest):
+    SCRIPT = SCRIPT
+    PROFILE = "vin_cascade_tw2964.profile"
 
     def after(self, text, marker):
         self.assertIn(marker, text)
         return text[text.index(marker):]
-
-    def vi_log(self):
-        return e2e_util.read_text(os.path.join(self.run_.out, "chip1.vi.log"))
 
     def test_family_change_reconfigures_the_channel(self):
         log = self.after(self.run_.chip_log(), "board event: family 0 AHD")
@@ -72,16 +49,11 @@ class VinSwitching(unittest.TestCase):
         self.assertEqual(lines[:2], ["chan 0, vi change from 720P_25HZ to 720P_30HZ bResChang=0 ",
                                      "chan 0, vi change from 720P_30HZ to 1080P_25HZ bResChang=1 "])
         # VI channel 0 is captured at 720p and then, set up again, at 1080p.
-        sizes = re.findall(r"^chn 0 attr cap=0,0,(\d+x\d+) dest=(\d+x\d+)", self.vi_log(), re.M)
+        sizes = re.findall(r"^chn 0 attr cap=0,0,(\d+x\d+) dest=(\d+x\d+)", self.out_text("chip1.vi.log"), re.M)
         self.assertEqual(sizes[0], ("1280x720", "1280x720"))
         self.assertEqual(sizes[-1], ("1920x1080", "1920x1080"))
         # What the host saw of channel 0: 720P_30HZ, then 1080P_25HZ, with a signal.
-        recs = re.findall(r"chip 1: status chan 0: signal (\d) std (\d+) input std (\d+)", self.run_.host_log())
-        seq = []
-        for r in recs:
-            r = tuple(int(v) for v in r)
-            if not seq or seq[-1] != r:
-                seq.append(r)
+        seq = e2e_util.status_sequence(self.run_, 0)
         self.assertIn((1, 7, 7), seq)
         self.assertIn((1, 13, 13), seq[seq.index((1, 7, 7)):])
         status = {s["chan"]: s for s in self.run_.chip(1)["chan_status"]}
@@ -99,7 +71,7 @@ class VinSwitching(unittest.TestCase):
         self.assertLess(stall.index("chan = 0,Vi err too many\n"), stall.index("chan = 0,bForceViChange\n"))
         self.assertNotRegex(stall, r"tskVideoERRDetect chan [1-3],")
         # The forced round sets VI channel 0 up again at its standard.
-        vi = self.vi_log()
+        vi = self.out_text("chip1.vi.log")
         self.assertIn("chn 0 disable\n", vi)
         self.assertTrue(vi.rstrip().splitlines().count("chn 0 attr cap=0,0,1920x1080 dest=1920x1080 pix=19 fps=-1/-1")
                         >= 2, vi)
@@ -117,7 +89,7 @@ class VinSwitching(unittest.TestCase):
         self.assertEqual(chip["ad_builds"], [4])
         # viType 26 is not one of the HD-TVI PTZ variants: the frame goes to the SD chip
         # as chip 0, the channel number, and no reply is read.
-        board = e2e_util.read_text(os.path.join(self.run_.out, "chip1.board.log"))
+        board = self.out_text("chip1.board.log")
         self.assertIn("ioctl /dev/tw2964dev 0x40137415 0000110122b5001700000000cc000000000100\n", board)
         self.assertEqual(chip["coax_replies"], [])
 
