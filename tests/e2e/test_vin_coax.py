@@ -2,7 +2,8 @@
 sends the frame to the camera and its reply reaches the host as message 24, queued
 camera replies follow (a bad checksum stays on the chip), the frequency sync reports
 each camera's ability as message 28, and the chip with dspIdx 1 reports the decoder
-build as message 27."""
+build as message 27. At the end the TVI camera of channel 0 is replaced by an AHD one
+of another rate: the channel is set up again with its HD path switched on."""
 
 
 import e2e_util
@@ -34,6 +35,9 @@ sleep 1000
 sleep 2500
 236 2 0 %s chip=1
 sleep 1500
+board family 0 AHD chip=1
+board vs 0 7 chip=1      # an AHD 720P_30HZ camera in place of the TVI 720P_25HZ one
+sleep 2500
 """ % (body((0x11, 0x22), QUERY, read=True), body(cmd=TEMPLATE, template=True), body(cmd=QUERY, shutdown=True))
 
 
@@ -85,6 +89,19 @@ class VinCoax(e2e_util.SceneTest):
         self.assertEqual(len(idx), 1, chan2)
         self.assertLessEqual(len(chan2) - idx[0] - 1, 1, chan2)
         self.assertIn("shutdown PTZ self-adaption chan =2\n", self.run_.chip_log())
+
+    def test_tvi_to_ahd_switch(self):
+        log = self.run_.chip_log()
+        after = log[log.index("board event: family 0 AHD"):]
+        self.assertIn("chan 0, vi change from 720P_25HZ to 720P_30HZ bResChang=0 \nchan = 0,open Hd\n", after)
+        # The HD output of input 0 is switched on at the start and again for the new
+        # camera: {chip, input, on, HD side}.
+        board = self.out_text("chip1.board.log")
+        self.assertEqual(board.count("ioctl /dev/tvidev 0x40107414 00000000000000000100000001000000\n"), 2)
+        seq = e2e_util.status_sequence(self.run_, 0)
+        self.assertIn((1, 7, 7), seq[seq.index((1, 6, 6)):])
+        status = {s["chan"]: s for s in self.run_.chip(1)["chan_status"]}
+        self.assertEqual((status[0]["signal"], status[0]["reported_std"]), (1, 7))
 
 
 if __name__ == "__main__":
