@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/board_profile.h"
 #include "platform/mpi_sys_test_fixture.h"
@@ -52,6 +53,28 @@ TEST_F(BoardDevicesTest, AhdCamerasAnswerTheTwoPointZeroCodes) {
   EXPECT_EQ(table[5], 4);
   EXPECT_EQ(table[6], 3);
   EXPECT_EQ(table[3], 1);  // input 3 lost
+}
+
+TEST_F(BoardDevicesTest, CoaxCameraToldToMoveToTwoPointZeroReportsTypeTwo) {
+  std::string err;
+  plat::SetBoard(plat::ParseBoardProfileSim("cam 0 vi=0 chip=0 chn=0 vs=6 camtype=1 coax=1\n"
+                                            "cam 1 vi=4 chip=0 chn=1 vs=6 camtype=1\n",
+                                            &err));
+  ASSERT_EQ(err, "");
+  auto camTypes = [&] {
+    uint8_t table[48] = {};
+    EXPECT_EQ(dev_->Ioctl(0x400C7420u, table), 0);
+    return std::make_pair(table[8], table[9]);
+  };
+  EXPECT_EQ(camTypes(), std::make_pair(uint8_t{1}, uint8_t{1}));
+  // Another command leaves the type; the 2.0 switch moves the coax camera only.
+  for (uint8_t third : {0x17, 0x87}) {
+    for (uint8_t chn : {0, 1}) {
+      uint8_t req[19] = {0, chn, 0, 1, 0, 0xB5, 0x00, third, 0x00, 0x00, 0x01, 0x01};
+      ASSERT_EQ(dev_->Ioctl(0x40137415u, req), 0);
+    }
+    EXPECT_EQ(camTypes(), std::make_pair(static_cast<uint8_t>(third == 0x87 ? 2 : 1), uint8_t{1}));
+  }
 }
 
 }  // namespace

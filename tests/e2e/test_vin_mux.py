@@ -1,7 +1,8 @@
 """Multiplexing changes as cameras come and go on the inputs of a decoder chip.
 
 On the HD-TVI board with two inputs per VI device (vin_tvi_mux, viType 47), the four
-cameras of HD chip 0 change from HD-TVI to SD and back: the mixed detection gives the
+cameras of HD chip 0 change from HD-TVI to SD and back (and a camera of chip 1 is
+moved to the 2.0 protocol): the mixed detection gives the
 chip a new multiplexing word, the VI devices of that chip take new slot channels, the
 decoder chip gets its mux requests and the channels are captured again at their new
 size. On the SD-only board (vin_sd_only) a camera's standard change and a pulled cable
@@ -17,7 +18,7 @@ def family(chans, kind, vs):
 
 
 # Each step waits for at least two rounds of the mixed detection (one every 2 s).
-TVI_SCRIPT = ("sleep 3000\n" + family((1, 3), "SD", 2) + "sleep 4500\n" + family((0, 2), "SD", 2) + "sleep 4500\n" +
+TVI_SCRIPT = ("sleep 3000\nboard camtype 4 1 chip=1\n" + family((1, 3), "SD", 2) + "sleep 4500\n" + family((0, 2), "SD", 2) + "sleep 4500\n" +
               family((0, 1, 2, 3), "TVI", 6) + "sleep 4500\n")
 
 SD_SCRIPT = """\
@@ -72,6 +73,20 @@ class TviMux(e2e_util.SceneTest):
         log = two_sd + four_sd + back
         self.assertEqual(sorted(set(re.findall(r"^upDate_ViDev (\d+) ", log, re.M))), ["2", "3"])
         self.assertNotIn("Adchip = 1 signalMode change", log)
+
+    def test_camera_moved_to_the_2_0_protocol(self):
+        # A type-1 camera on channel 4 (HD chip 1, input 0) counts as lost and is told
+        # to move to the 2.0 protocol; the simulated camera then reports type 2, and
+        # the channel comes back in the next round.
+        log = self.run_.chip_log()
+        after = log[log.index("board event: camtype 4 1"):]
+        self.assertEqual(after.count("send ptz change to 2.0 chip = 1,chn  0\n"), 1)
+        self.assertEqual(after.count("chan = 4, ViDev 1,ViChn 4, Res:6 or fps Change bHdMode 1 ReConfigViChn\n"), 2)
+        board = self.out_text("chip1.board.log")
+        self.assertEqual(board.count("ioctl /dev/tvidev 0x40137415 0100000000b50087000001013e000000000000\n"), 1)
+        self.assertIn("ioctl /dev/tvidev 0x40047425 01000100\n", board)
+        vi = self.out_text("chip1.vi.log")
+        self.assertIn("chn 4 userpic off\n", vi[vi.index("chn 4 userpic on\n"):])
 
     def test_mux_requests_and_capture_sizes(self):
         mux = [l.split()[-1] for l in self.out_text("chip1.board.log").splitlines() if "0x40057421" in l]
