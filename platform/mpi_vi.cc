@@ -69,8 +69,9 @@ uint32_t ChnFps(HI_S32 viChn, const VI_CHN_ATTR_S& a) {
   return fps ? fps : 1;
 }
 
-// Draws frame `no` of the channel into buffer `idx`.
-void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, bool userPic, const ViState& s) {
+// Draws frame `no` of the channel into buffer `idx`; `pic` is the no-signal picture
+// (null while none is set).
+void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, bool userPic, const VI_USERPIC_ATTR_S* pic) {
   const VI_CHN_ATTR_S& a = c.attr;
   VIDEO_FRAME_S f{};
   plat::FrameFromBuf(c.pool, idx, a.stDestSize.u32Width, a.stDestSize.u32Height, a.enPixFormat, &f);
@@ -80,8 +81,8 @@ void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, bool userPi
   // Only the pattern keeps what it drew; anything else makes the next pattern full.
   c.pool.SetFresh(idx, true);
   if (userPic) {
-    if (s.userPicSet && s.userPic.stUsrPicFrm.stVFrame.pVirAddr[0]) {
-      const VIDEO_FRAME_S& u = s.userPic.stUsrPicFrm.stVFrame;
+    if (pic && pic->stUsrPicFrm.stVFrame.pVirAddr[0]) {
+      const VIDEO_FRAME_S& u = pic->stUsrPicFrm.stVFrame;
       plat::ScalePicture(u, {0, 0, u.u32Width, u.u32Height}, f);
     } else {
       plat::FillPicture(f, 128, 128);
@@ -390,6 +391,15 @@ HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_S32 timeoutMs, VIDEO_FRA
       SleepUs(deadline - now < 20000 ? deadline - now : 20000);
       continue;
     }
+    // The no-signal picture as it is now, read under the module lock (taken before
+    // a channel's lock, never inside it).
+    VI_USERPIC_ATTR_S pic{};
+    bool picSet = false;
+    {
+      std::lock_guard<OsalMutex> g(s.lock);
+      picSet = s.userPicSet;
+      if (picSet) pic = s.userPic;
+    }
     {
       std::lock_guard<OsalMutex> g(c.lock);
       if (!c.enabled) return HI_ERR_VI_NOT_PERM;
@@ -410,7 +420,7 @@ HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_S32 timeoutMs, VIDEO_FRA
         int32_t idx = c.pool.Take();
         if (idx < 0) return HI_ERR_VI_BUSY;  // every buffer is held by consumers
         if (c.latest >= 0) c.pool.Put(c.latest);  // the channel's own hold on the old frame
-        MakeFrame(viChn, c, idx, dueNo, c.userPic, s);
+        MakeFrame(viChn, c, idx, dueNo, c.userPic, picSet ? &pic : nullptr);
         c.latestFrame.u64pts = c.startUs + static_cast<uint64_t>(dueNo) * period;
         c.latestFrame.u32TimeRef = static_cast<HI_U32>(dueNo * 2);
       } else if (!seen && c.latest >= 0) {
