@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/wire/dsp_init_para.h"
+#include "host/coax_msgs.h"
 
 struct CmdRecord {
   uint32_t line = 0;  // script line
@@ -55,6 +56,9 @@ struct ChipStats {
   std::map<uint32_t, ChanStatusRec> chanStatus;             // the last type-8 record of each channel
   uint32_t chanStatusMsgs = 0;
   uint32_t ptsRequests = 0, ptsReplies = 0;
+  std::vector<CoaxReplyMsg> coaxReplies;                    // messages 24, in order
+  std::map<uint32_t, uint32_t> coaxAbility;                 // message 28: the last of each channel
+  std::vector<uint32_t> adBuilds;                           // message 27
   std::vector<CmdRecord> commands;
   std::vector<LinkMsgRecord> linkMsgs;
   TaskStatusResult taskStatus;

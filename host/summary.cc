@@ -37,6 +37,24 @@ void ChanStatus(JsonOut* j, const ChipStats& c) {
   j->EndArray();
 }
 
+void Coax(JsonOut* j, const ChipStats& c) {
+  j->BeginArray("coax_replies");
+  for (const CoaxReplyMsg& m : c.coaxReplies) {
+    j->BeginObject();
+    j->Num("chan", m.chan);
+    j->BeginArray("bytes");
+    for (uint8_t b : m.bytes) j->Num(nullptr, b);
+    j->EndArray();
+    j->Bool("sum_ok", m.sumOk);
+    j->EndObject();
+  }
+  j->EndArray();
+  CountMap(j, "coax_ability", c.coaxAbility);
+  j->BeginArray("ad_builds");
+  for (uint32_t b : c.adBuilds) j->Num(nullptr, b);
+  j->EndArray();
+}
+
 void Commands(JsonOut* j, const ChipStats& c) {
   j->BeginArray("commands");
   for (const CmdRecord& r : c.commands) {
@@ -130,6 +148,7 @@ void Chip(JsonOut* j, const ChipStats& c, const std::vector<StreamFileEntry>& st
   ChanStatus(j, c);
   j->Num("pts_requests", c.ptsRequests);
   j->Num("pts_replies", c.ptsReplies);
+  Coax(j, c);
   Commands(j, c);
   j->BeginObject("task_status");
   j->Bool("requested", c.taskStatus.requested);

@@ -9,6 +9,7 @@
 #include "core/pciv_msg.h"
 #include "core/wire/le.h"
 #include "host/chan_status.h"
+#include "host/coax_msgs.h"
 #include "platform/clock.h"
 
 namespace {
@@ -89,6 +90,11 @@ void UpwardReader::Handle(uint32_t chip, uint32_t port, const PcivMsg& msg) {
       case PCIV_MSG_GET_PTS:
         PtsRequest(chip);
         return;
+      case PCIV_MSG_COAX_REPLY:
+      case PCIV_MSG_BOARD_BUILD:
+      case PCIV_MSG_COAX_ABILITY:
+        CoaxReport(chip, msg);
+        return;
       default:
         ctx_.log->Printf("chip %u: port 101 type %u, %u bytes", chip, type, msg.head.MsgLen);
         return;
@@ -120,6 +126,33 @@ void UpwardReader::ChanStatus(uint32_t chip, const PcivMsg& msg) {
     ++c.chanStatusMsgs;
     for (uint32_t i = 0; i < st.recs.size(); ++i) c.chanStatus[st.first + i] = st.recs[i];
   });
+}
+
+void UpwardReader::CoaxReport(uint32_t chip, const PcivMsg& msg) {
+  const uint32_t type = msg.head.MsgType;
+  const uint32_t len = msg.head.MsgLen;
+  std::string err;
+  CoaxReplyMsg reply;
+  CoaxAbilityMsg ability;
+  uint32_t build = 0;
+  int32_t r = type == PCIV_MSG_COAX_REPLY   ? DecodeCoaxReply(msg.body, len, &reply, &err)
+              : type == PCIV_MSG_BOARD_BUILD ? DecodeAdBuild(msg.body, len, &build, &err)
+                                             : DecodeCoaxAbility(msg.body, len, &ability, &err);
+  if (r != 0) {
+    ctx_.log->Printf("chip %u: type %u: %s, dropped", chip, type, err.c_str());
+    ctx_.stats->AddError(chip, "type " + std::to_string(type) + ": " + err);
+    return;
+  }
+  if (type == PCIV_MSG_COAX_REPLY) {
+    ctx_.log->Printf("chip %u: coax reply %s", chip, DescribeCoaxReply(reply).c_str());
+    ctx_.stats->Update(chip, [&](ChipStats& c) { c.coaxReplies.push_back(reply); });
+  } else if (type == PCIV_MSG_BOARD_BUILD) {
+    ctx_.log->Printf("chip %u: AD build %u", chip, build);
+    ctx_.stats->Update(chip, [&](ChipStats& c) { c.adBuilds.push_back(build); });
+  } else {
+    ctx_.log->Printf("chip %u: coax ability chan %u: %u", chip, ability.chan, ability.capable);
+    ctx_.stats->Update(chip, [&](ChipStats& c) { c.coaxAbility[ability.chan] = ability.capable; });
+  }
 }
 
 void UpwardReader::PtsRequest(uint32_t chip) {

@@ -41,6 +41,7 @@ class UpwardReader {
   void Run();
   bool PollChip(uint32_t chip, PcivMsg* msg);
   void ChanStatus(uint32_t chip, const PcivMsg& msg);
+  void CoaxReport(uint32_t chip, const PcivMsg& msg);
   void PtsRequest(uint32_t chip);
   void TaskStatusPiece(uint32_t chip, const PcivMsg& msg);
 

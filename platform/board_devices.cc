@@ -36,11 +36,7 @@ void LogLine(const std::string& line) {
   LogState& s = Log();
   std::lock_guard<std::mutex> g(s.lock);
   s.lines.push_back(line);
-  std::string path = RunPath(("chip" + std::to_string(LocalChipId()) + ".board.log").c_str());
-  if (FILE* f = std::fopen(path.c_str(), "a")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
+  AppendChipLog("board", line);
 }
 
 DevKind KindOf(const std::string& p) {
@@ -91,15 +87,6 @@ uint32_t Rd32(const void* p, uint32_t off) {
 }
 void Wr32(void* p, uint32_t off, uint32_t v) { std::memcpy(static_cast<uint8_t*>(p) + off, &v, 4); }
 
-// The TP28xx format code of a standard (first code that names it).
-uint32_t TpFormatOfVs(uint32_t vs) {
-  static constexpr uint8_t kCodeVs[][2] = {{0, 9},   {1, 8},   {4, 7},   {5, 6},   {2, 14},  {3, 13}, {10, 2},
-                                           {11, 1},  {12, 4},  {13, 3},  {19, 17}, {18, 18}, {17, 19}, {16, 20}};
-  for (const auto& cv : kCodeVs)
-    if (cv[1] == vs) return cv[0];
-  return 0xFF;
-}
-
 uint32_t Cx25930FormatOfVs(uint32_t vs) {
   static constexpr uint8_t kVsOfCode[22] = {0, 1, 2, 9, 8, 7, 6, 5, 11, 10, 14, 13, 12, 9, 7, 6, 11, 14, 13, 16, 15, 16};
   for (uint32_t c = 1; c < 22; ++c)
@@ -107,7 +94,8 @@ uint32_t Cx25930FormatOfVs(uint32_t vs) {
   return 0;
 }
 
-// The TVI chips' norm code of a camera: AHD 720p cameras answer the 2.0 codes.
+// The TP28xx format code (and TVI chips' norm code) of a camera: the first code that
+// names its standard; AHD 720p cameras answer the 2.0 codes.
 uint32_t TviNormOfCam(const BoardCam& c) {
   static constexpr uint8_t kCodeVs[][2] = {{0, 9},   {1, 8},   {4, 7},   {5, 6},   {2, 14},  {3, 13},
                                            {10, 2},  {11, 1},  {12, 4},  {13, 3},  {19, 17}, {18, 18},
@@ -158,7 +146,7 @@ class BoardDev : public SimDevice {
       const BoardCam* c = HdCam(arg, &cam);
       uint32_t v = nr == 0x04   ? !CamPresent(c)
                    : nr == 0x19 ? (CamPresent(c) ? c->eq : 0)
-                   : CamPresent(c) ? TpFormatOfVs(c->vs) : 0xFF;
+                   : CamPresent(c) ? TviNormOfCam(*c) : 0xFF;
       Wr32(arg, 8, v);
     } else if (nr == 0x20) {
       // One 12-byte record per HD chip (four chips): loss, norm code, camera type.

@@ -313,8 +313,12 @@ void BoardCoaxSent(uint32_t chip, uint32_t chn, const uint8_t cmd[7]) {
   BoardState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
   AdvanceLocked(s);
-  for (const BoardCam& c : s.board.cams)
+  // The command that moves a camera to the 2.0 protocol; the camera then reports
+  // type 2 in the TVI chips' status table.
+  static constexpr uint8_t kTo20[7] = {0xB5, 0x00, 0x87, 0x00, 0x00, 0x01, 0x01};
+  for (BoardCam& c : s.board.cams)
     if (c.chip == chip && c.chn == chn && c.family != kCamSd && c.present && c.coax) {
+      if (std::memcmp(cmd, kTo20, sizeof(kTo20)) == 0) c.camType = 2;
       CoaxPort& port = s.coax[chip << 8 | chn];
       port.echo = true;
       port.last[0] = 0xB5;

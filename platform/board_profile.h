@@ -78,7 +78,9 @@ bool BoardViStalled(int32_t viChn);
 int32_t ApplyBoardEvent(const std::string& line, std::string* err);
 // The coax side of a camera: a command sent to it, and the next reply (bytes 5-12 of
 // the reply record). A queued reply comes first; else a coax camera answers the last
-// command once with its bytes behind 0xB5. False when nothing is there.
+// command once with its bytes behind 0xB5; a coax camera told to move to the 2.0
+// protocol (B5 00 87 00 00 01 01) reports camera type 2 from then on. False when
+// nothing is there.
 void BoardCoaxSent(uint32_t chip, uint32_t chn, const uint8_t cmd[7]);
 bool BoardCoaxReply(uint32_t chip, uint32_t chn, uint8_t reply[8]);
 

@@ -36,12 +36,10 @@ ChnKey Key(const MPP_CHN_S* c) { return {c->enModId, c->s32DevId, c->s32ChnId}; 
 
 // Every change of the bind graph, appended to $DSPMEDIA_RUN/chip<N>.bind.log.
 void LogBind(const char* what, const MPP_CHN_S* src, const MPP_CHN_S* dst) {
-  std::string path = plat::RunPath(("chip" + std::to_string(plat::LocalChipId()) + ".bind.log").c_str());
-  if (FILE* f = std::fopen(path.c_str(), "a")) {
-    std::fprintf(f, "%s %d/%d/%d -> %d/%d/%d\n", what, src->enModId, src->s32DevId, src->s32ChnId, dst->enModId,
-                 dst->s32DevId, dst->s32ChnId);
-    std::fclose(f);
-  }
+  char line[96];
+  std::snprintf(line, sizeof(line), "%s %d/%d/%d -> %d/%d/%d", what, src->enModId, src->s32DevId, src->s32ChnId,
+                dst->enModId, dst->s32DevId, dst->s32ChnId);
+  plat::AppendChipLog("bind", line);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // until the next one is due, and the first one to wake draws it.
 #include "platform/mpi_vi.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "platform/frame_pool.h"
 #include "platform/mpi_sys_calls.h"
 #include "platform/pic_draw.h"
+#include "platform/run_env.h"
 
 namespace {
 
@@ -67,8 +69,9 @@ uint32_t ChnFps(HI_S32 viChn, const VI_CHN_ATTR_S& a) {
   return fps ? fps : 1;
 }
 
-// Draws frame `no` of the channel into buffer `idx`.
-void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, bool userPic, const ViState& s) {
+// Draws frame `no` of the channel into buffer `idx`; `pic` is the no-signal picture
+// (null while none is set).
+void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, bool userPic, const VI_USERPIC_ATTR_S* pic) {
   const VI_CHN_ATTR_S& a = c.attr;
   VIDEO_FRAME_S f{};
   plat::FrameFromBuf(c.pool, idx, a.stDestSize.u32Width, a.stDestSize.u32Height, a.enPixFormat, &f);
@@ -78,8 +81,8 @@ void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, bool userPi
   // Only the pattern keeps what it drew; anything else makes the next pattern full.
   c.pool.SetFresh(idx, true);
   if (userPic) {
-    if (s.userPicSet && s.userPic.stUsrPicFrm.stVFrame.pVirAddr[0]) {
-      const VIDEO_FRAME_S& u = s.userPic.stUsrPicFrm.stVFrame;
+    if (pic && pic->stUsrPicFrm.stVFrame.pVirAddr[0]) {
+      const VIDEO_FRAME_S& u = pic->stUsrPicFrm.stVFrame;
       plat::ScalePicture(u, {0, 0, u.u32Width, u.u32Height}, f);
     } else {
       plat::FillPicture(f, 128, 128);
@@ -105,6 +108,17 @@ void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, bool userPi
   c.latestFrame = f;
 }
 
+// Each accepted change of a device or channel, appended to $DSPMEDIA_RUN/chip<N>.vi.log.
+void ViLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void ViLog(const char* fmt, ...) {
+  char line[160];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(line, sizeof(line), fmt, ap);
+  va_end(ap);
+  plat::AppendChipLog("vi", line);
+}
+
 }  // namespace
 
 HI_S32 HI_MPI_VI_SetDevAttr(HI_S32 ViDev, const VI_DEV_ATTR_S* a) {
@@ -119,6 +133,7 @@ HI_S32 HI_MPI_VI_SetDevAttr(HI_S32 ViDev, const VI_DEV_ATTR_S* a) {
   if (s.devEnabled[ViDev]) return HI_ERR_VI_NOT_PERM;
   s.devAttr[ViDev] = *a;
   s.devAttrSet[ViDev] = true;
+  ViLog("dev %d attr intf=%d work=%d", ViDev, a->enIntfMode, a->enWorkMode);
   return HI_SUCCESS;
 }
 
@@ -140,6 +155,7 @@ HI_S32 HI_MPI_VI_EnableDev(HI_S32 ViDev) {
   std::lock_guard<OsalMutex> g(s.lock);
   if (!s.devAttrSet[ViDev]) return HI_ERR_VI_FAILED_NOTCONFIG;
   s.devEnabled[ViDev] = true;
+  ViLog("dev %d enable", ViDev);
   return HI_SUCCESS;
 }
 
@@ -149,6 +165,7 @@ HI_S32 HI_MPI_VI_DisableDev(HI_S32 ViDev) {
   ViState& s = State();
   std::lock_guard<OsalMutex> g(s.lock);
   s.devEnabled[ViDev] = false;
+  ViLog("dev %d disable", ViDev);
   return HI_SUCCESS;
 }
 
@@ -174,6 +191,9 @@ static HI_S32 SetAttr(const char* name, HI_S32 ViChn, const VI_CHN_ATTR_S* a, bo
     c.attr = *a;
     c.attrSet = true;
   }
+  ViLog("chn %d %s cap=%d,%d,%ux%u dest=%ux%u pix=%d fps=%d/%d", ViChn, minor ? "minor" : "attr", a->stCapRect.s32X,
+        a->stCapRect.s32Y, a->stCapRect.u32Width, a->stCapRect.u32Height, a->stDestSize.u32Width,
+        a->stDestSize.u32Height, a->enPixFormat, a->s32SrcFrameRate, a->s32FrameRate);
   return HI_SUCCESS;
 }
 
@@ -243,6 +263,7 @@ HI_S32 HI_MPI_VI_EnableChn(HI_S32 ViChn) {
     c.enabled = true;
     c.startUs = plat::MonotonicUs();
     c.latestNo = -1;
+    ViLog("chn %d enable", ViChn);
   }
   return HI_SUCCESS;
 }
@@ -252,6 +273,7 @@ HI_S32 HI_MPI_VI_DisableChn(HI_S32 ViChn) {
   if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
   ViChnState& c = State().chn[ViChn];
   std::lock_guard<OsalMutex> g(c.lock);
+  if (c.enabled) ViLog("chn %d disable", ViChn);
   c.enabled = false;
   return HI_SUCCESS;
 }
@@ -311,6 +333,7 @@ static HI_S32 UserPic(const char* name, HI_S32 ViChn, bool on) {
   if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
   ViChnState& c = State().chn[ViChn];
   std::lock_guard<OsalMutex> g(c.lock);
+  if (c.userPic != on) ViLog("chn %d userpic %s", ViChn, on ? "on" : "off");
   c.userPic = on;
   return HI_SUCCESS;
 }
@@ -379,6 +402,15 @@ HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_S32 timeoutMs, VIDEO_FRA
       SleepUs(deadline - now < 20000 ? deadline - now : 20000);
       continue;
     }
+    // The no-signal picture as it is now, read under the module lock (taken before
+    // a channel's lock, never inside it).
+    VI_USERPIC_ATTR_S pic{};
+    bool picSet = false;
+    {
+      std::lock_guard<OsalMutex> g(s.lock);
+      picSet = s.userPicSet;
+      if (picSet) pic = s.userPic;
+    }
     {
       std::lock_guard<OsalMutex> g(c.lock);
       if (!c.enabled) return HI_ERR_VI_NOT_PERM;
@@ -388,13 +420,18 @@ HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_S32 timeoutMs, VIDEO_FRA
       const bool seen = c.latestNo >= 0 && static_cast<HI_U32>(c.latestNo * 2) == lastTimeRef;
       if (dueNo > c.latestNo) {
         const VI_CHN_ATTR_S& a = c.attr;
-        if (!c.pool.Reserve("vi" + std::to_string(viChn),
-                            PictureBytes(a.stDestSize.u32Width, a.stDestSize.u32Height, a.enPixFormat), 4))
-          return HI_ERR_VI_BUSY;
+        const uint32_t bytes = PictureBytes(a.stDestSize.u32Width, a.stDestSize.u32Height, a.enPixFormat);
+        if (bytes > c.pool.BufBytes() && c.latest >= 0) {
+          // A larger picture needs new buffers: the channel's own hold on its last
+          // frame must not keep the pool at the old size.
+          c.pool.Put(c.latest);
+          c.latest = -1;
+        }
+        if (!c.pool.Reserve("vi" + std::to_string(viChn), bytes, 4)) return HI_ERR_VI_BUSY;
         int32_t idx = c.pool.Take();
         if (idx < 0) return HI_ERR_VI_BUSY;  // every buffer is held by consumers
         if (c.latest >= 0) c.pool.Put(c.latest);  // the channel's own hold on the old frame
-        MakeFrame(viChn, c, idx, dueNo, c.userPic, s);
+        MakeFrame(viChn, c, idx, dueNo, c.userPic, picSet ? &pic : nullptr);
         c.latestFrame.u64pts = c.startUs + static_cast<uint64_t>(dueNo) * period;
         c.latestFrame.u32TimeRef = static_cast<HI_U32>(dueNo * 2);
       } else if (!seen && c.latest >= 0) {

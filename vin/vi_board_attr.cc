@@ -193,6 +193,16 @@ void FillTviDevices(uint32_t viType) {
   }
 }
 
+}  // namespace
+
+bool IsTviDevListed(uint32_t viType, uint32_t dev) {
+  for (const TviDev& t : kTviDevs)
+    if (t.viType == viType && t.dev == dev) return true;
+  return false;
+}
+
+namespace {
+
 void PlaceTvi(uint32_t chan, uint32_t viType, ViParam* p) {
   const uint8_t* chns = viType == 46 ? kTviViChn46 : viType == 47 ? kTviViChn47 : kTviViChn48;
   uint32_t n = viType == 46 ? sizeof(kTviViChn46) : viType == 47 ? sizeof(kTviViChn47) : sizeof(kTviViChn48);

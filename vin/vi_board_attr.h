@@ -14,3 +14,6 @@ uint32_t IsViClosed(uint32_t chan);
 // Fills the board fields of viParam for every channel below encChanCnt, and the VI
 // device records on the TVI boards.
 void InitViChnAttr();
+// True when the board table gives VI device `dev` of TVI board `viType` (46-48) its
+// channels; the records of the devices it does not list carry none.
+bool IsTviDevListed(uint32_t viType, uint32_t dev);

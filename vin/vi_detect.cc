@@ -18,6 +18,7 @@
 #include "vin/coax_ptz.h"
 #include "vin/sdi_rx.h"
 #include "core/cascade_vi_least.h"
+#include "vin/vi_board_attr.h"
 #include "vin/vi_calls.h"
 #include "vin/vi_chan_ctl.h"
 #include "vin/vi_chip_dev.h"
@@ -380,7 +381,9 @@ void VideoDetectMixRound() {
     printf("Adchip = %d signalMode change\n", i);
     for (uint32_t dev = 0; dev < kViDevCnt; ++dev) {
       ViDevInfo& di = viDev_Info[dev];
-      if (di.adChip != i) continue;
+      // Devices the board table does not list carry no inputs: their zeroed records
+      // must not take this chip's channels.
+      if (di.adChip != i || !IsTviDevListed(d->viType, dev)) continue;
       di.bModeChanged = 1;
       printf("upDate_ViDev %d mode = 0x%x\n", dev, NormStat.chipWord[i]);
       upDate_ViDev(NormStat.chipWord[i], dev);

@@ -18,7 +18,7 @@ board = cam 0 vi=12 chip=0 chn=0 family=TVI vs=6
 board = cam 1 vi=13 chip=0 chn=1 family=TVI vs=6
 board = cam 2 vi=8 chip=0 chn=2 family=TVI vs=6
 board = cam 3 vi=9 chip=0 chn=3 family=TVI vs=6
-board = cam 4 vi=4 chip=1 chn=0 family=TVI vs=6
+board = cam 4 vi=4 chip=1 chn=0 family=TVI vs=6 coax=1
 board = cam 5 vi=5 chip=1 chn=1 family=TVI vs=6
 board = cam 6 vi=0 chip=1 chn=2 family=TVI vs=6
 board = cam 7 vi=1 chip=1 chn=3 family=TVI vs=6

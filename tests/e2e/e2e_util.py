@@ -122,3 +122,53 @@ def env_without(*names, **extra):
     env = {k: v for k, v in os.environ.items() if k not in names}
     env.update(extra)
     return env
+
+
+class _ClassCleanups:
+    """Lets run_hostemu register its cleanups with a test class instead of a test."""
+
+    def __init__(self, cls):
+        self.addCleanup = cls.addClassCleanup
+
+
+def run_scene(cls, script, prof, hold_ms="300"):
+    """Runs hostemu once for test class `cls` with `script` as its command script and
+    real-time priorities off; the output is removed when the class is done."""
+    d = tempfile.mkdtemp(prefix="e2e-scene-")
+    cls.addClassCleanup(shutil.rmtree, d, True)
+    path = os.path.join(d, "scene.txt")
+    with open(path, "w") as f:
+        f.write(script)
+    env = dict(os.environ, DSPMEDIA_NO_RT="1")
+    return run_hostemu(_ClassCleanups(cls), "--script", path, "--hold-ms", hold_ms, prof=prof, env=env)
+
+
+def status_sequence(run, chan, chip=1):
+    """The (signal, std, input std) of `chan` in the type-8 records as they came up,
+    each change once."""
+    recs = re.findall(r"chip %d: status chan %d: signal (\d+) std (\d+) input std (\d+)" % (chip, chan),
+                      run.host_log())
+    seq = []
+    for r in recs:
+        r = tuple(int(v) for v in r)
+        if not seq or seq[-1] != r:
+            seq.append(r)
+    return seq
+
+
+class SceneTest(unittest.TestCase):
+    """Tests over one hostemu run of the class's SCRIPT on its PROFILE."""
+
+    SCRIPT = ""
+    PROFILE = ""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.run_ = run_scene(cls, cls.SCRIPT, cls.PROFILE)
+
+    def setUp(self):
+        self.assertEqual(self.run_.returncode, 0, self.run_.describe())
+
+    def out_text(self, name):
+        """A file of the run's output folder ("" when it is missing)."""
+        return read_text(os.path.join(self.run_.out, name))
