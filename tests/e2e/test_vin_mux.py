@@ -51,11 +51,11 @@ class TviMux(e2e_util.SceneTest):
         # the odd one the two HD cameras.
         for want in ("Adchip = 0 signalMode change", "upDate_ViDev 2 mode = 0x30005", "viDev = 2 mux_A = 1 mux_B=3",
                      "fun:ReConfigMuxVi viDev = 2 ,viWorkMode =1 -> 1",
-                     "UpdateViParam line 107, chan = 1  Videv = 2 ViChn = 8,vs = 2 viw = 704,viH = 576",
-                     "UpdateViParam line 107, chan = 3  Videv = 2 ViChn = 9,vs = 2 viw = 704,viH = 576",
+                     "chan = 1  Videv = 2 ViChn = 8,vs = 2 viw = 704,viH = 576",
+                     "chan = 3  Videv = 2 ViChn = 9,vs = 2 viw = 704,viH = 576",
                      "upDate_ViDev 3 mode = 0x30005", "viDev = 3 mux_A = 0 mux_B=2",
-                     "UpdateViParam line 107, chan = 0  Videv = 3 ViChn = 12,vs = 6 viw = 1280,viH = 720",
-                     "UpdateViParam line 107, chan = 2  Videv = 3 ViChn = 13,vs = 6 viw = 1280,viH = 720"):
+                     "chan = 0  Videv = 3 ViChn = 12,vs = 6 viw = 1280,viH = 720",
+                     "chan = 2  Videv = 3 ViChn = 13,vs = 6 viw = 1280,viH = 720"):
             self.assertIn(want + "\n", two_sd)
         # Four SD cameras: device 2 carries all four, device 3 none.
         self.assertIn("viDev = 2 mux_A = 0 mux_B=1 mux_C = 2 mux_D=3\n", four_sd)
