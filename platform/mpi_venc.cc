@@ -131,6 +131,28 @@ bool KeepPicture(Grp* g) {
   return true;
 }
 
+// Under the channel's encoder lock: (re)opens the encoder for changed attributes;
+// false when OpenH264 refuses them (the next picture tries again).
+bool ReadyEncoder(Chn& ch) {
+  VENC_CHN_ATTR_S attr;
+  bool reopen;
+  {
+    std::lock_guard<std::mutex> cg(ch.lock);
+    attr = ch.attr;
+    reopen = ch.attrChanged || !ch.enc.IsOpen();
+    ch.attrChanged = false;
+  }
+  return !reopen || ch.enc.Open(attr, plat::TargetFps(attr));
+}
+
+// The channel registered to a group, or null.
+std::shared_ptr<Chn> GroupChn(VENC_GRP grp) {
+  VencState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  const Grp& gr = s.grps[grp];
+  return gr.created && gr.chn >= 0 ? s.chns[gr.chn] : nullptr;
+}
+
 // What the feeder of a group does next.
 enum class Feed { kStop, kWait, kPull };
 
@@ -154,6 +176,12 @@ Feed FeedState(VENC_GRP grp) {
 void* GroupFeeder(void* arg) {
   const VENC_GRP grp = static_cast<VENC_GRP>(reinterpret_cast<uintptr_t>(arg));
   SetThreadName("vencFeed", 0);
+  // The encoder is opened before the first picture is taken, so that its set-up
+  // does not hold up the pictures behind it.
+  if (std::shared_ptr<Chn> ch = GroupChn(grp)) {
+    std::lock_guard<std::mutex> eg(ch->encLock);
+    ReadyEncoder(*ch);
+  }
   for (;;) {
     const Feed next = FeedState(grp);
     if (next == Feed::kStop) return nullptr;
@@ -510,17 +538,13 @@ HI_S32 HI_MPI_VENC_SendFrame(VENC_GRP grp, const VENC_PIC_S* pPic) {
     if (!KeepPicture(&gr)) return HI_SUCCESS;
   }
   std::lock_guard<std::mutex> eg(ch->encLock);
-  VENC_CHN_ATTR_S attr;
-  bool reopen, idr;
+  if (!ReadyEncoder(*ch)) return HI_ERR_VENC_ILLEGAL_PARAM;
+  bool idr;
   {
     std::lock_guard<std::mutex> cg(ch->lock);
-    attr = ch->attr;
-    reopen = ch->attrChanged || !ch->enc.IsOpen();
-    ch->attrChanged = false;
     idr = ch->idrRequested;
     ch->idrRequested = false;
   }
-  if (reopen && !ch->enc.Open(attr, plat::TargetFps(attr))) return HI_ERR_VENC_ILLEGAL_PARAM;
   Stream st;
   const bool done = ch->enc.Encode(*pPic, idr, &st.frame);
   std::lock_guard<std::mutex> cg(ch->lock);
