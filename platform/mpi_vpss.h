@@ -21,8 +21,10 @@ inline constexpr HI_S32 HI_ERR_VPSS_BUSY = static_cast<HI_S32>(0xA0078012);
 
 inline constexpr HI_S32 VPSS_MAX_GRP_NUM = 128;
 // Pictures of a group's VI input queued for one port: a port whose consumer falls
-// further behind the capture loses the oldest.
-inline constexpr HI_U32 kVpssInputDepth = 8;
+// further behind the capture loses the oldest. Sixteen, more than half a second at
+// 25 frames per second: an encoder of the stand-in that a loaded machine holds up
+// for a while catches up without a loss.
+inline constexpr HI_U32 kVpssInputDepth = 16;
 inline constexpr HI_S32 VPSS_MAX_CHN_NUM = 5;
 
 struct VPSS_GRP_ATTR_S {
