@@ -80,7 +80,7 @@ uint32_t ChnFps(HI_S32 viChn, const VI_CHN_ATTR_S& a) {
   return fps ? fps : 1;
 }
 
-// Draws frame `no` of the channel into buffer `idx` and describes it in `f`.
+// Draws frame `no` of the channel into buffer `idx` and describes it in `out`.
 void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, const ViState& s, VIDEO_FRAME_S* out) {
   const VI_CHN_ATTR_S& a = c.attr;
   VIDEO_FRAME_S f{};
