@@ -24,6 +24,7 @@ class FramePool {
   int32_t Take();
   void Ref(int32_t idx);
   void Put(int32_t idx);
+  uint32_t Refs(int32_t idx) const { return idx >= 0 && static_cast<uint32_t>(idx) < count_ ? refs_[idx] : 0; }
   uint8_t* Virt(int32_t idx) const;
   uint32_t Phys(int32_t idx) const;
   uint32_t BufBytes() const { return bufBytes_; }

@@ -1,5 +1,6 @@
-// Lock order: the module lock, then one channel's lock. Encoding runs under the
-// channel's lock only, so channels encode in parallel.
+// Lock order: the module lock, then one channel's lock; a channel's encoder lock,
+// then its lock. A picture is encoded under the encoder lock only, so channels
+// encode in parallel and fetches, queries and requests never wait for an encode.
 #include "platform/mpi_venc.h"
 
 #include <sys/eventfd.h>
@@ -27,21 +28,26 @@ struct Stream {
 };
 
 struct Chn {
-  std::mutex lock;
+  std::mutex lock;  // everything below but the encoder
   std::condition_variable ready;
   VENC_CHN_ATTR_S attr{};
   VENC_GRP grp = -1;
   bool recv = false;
   bool attrChanged = true;
+  bool idrRequested = false;  // the next encoded picture is a key frame
   uint32_t maxStreams = 8;
   VENC_PARAM_H264_VUI_S vui{};
   VENC_RC_PARAM_S rc{};
   uint32_t refMode = 0;
-  plat::H264Encoder enc;
   std::deque<Stream> queue;
   uint32_t taken = 0;  // streams at the queue's front handed out, not released
   uint32_t seq = 0;
   int fd = -1;
+  std::mutex encLock;  // the encoder, used by one picture at a time
+  plat::H264Encoder enc;
+  ~Chn() {
+    if (fd >= 0) close(fd);
+  }
 };
 
 struct Grp {
@@ -55,7 +61,7 @@ struct Grp {
 struct VencState {
   std::mutex lock;
   Grp grps[VENC_MAX_GRP_NUM];
-  std::unique_ptr<Chn> chns[VENC_MAX_GRP_NUM];
+  std::shared_ptr<Chn> chns[VENC_MAX_GRP_NUM];  // shared with an encode in progress
 };
 
 VencState& State() {
@@ -83,16 +89,24 @@ bool AttrOk(const VENC_CHN_ATTR_S* a) {
   }
 }
 
-// The channel under its lock, or null; the module lock is released on return.
-std::unique_lock<std::mutex> LockChn(VENC_CHN c, Chn** out) {
-  *out = nullptr;
-  if (!IdOk(c)) return {};
-  VencState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  Chn* ch = s.chns[c].get();
-  if (!ch) return {};
-  *out = ch;
-  return std::unique_lock<std::mutex>(ch->lock);
+// A channel kept alive and locked while a call uses it.
+struct ChnRef {
+  std::shared_ptr<Chn> ch;
+  std::unique_lock<std::mutex> lock;
+};
+
+// The channel under its lock, or an empty reference; the module lock is not held
+// while the channel's lock is awaited.
+ChnRef LockChn(VENC_CHN c) {
+  ChnRef r;
+  if (!IdOk(c)) return r;
+  {
+    VencState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    r.ch = s.chns[c];
+  }
+  if (r.ch) r.lock = std::unique_lock<std::mutex>(r.ch->lock);
+  return r;
 }
 
 void Signal(Chn* ch) {
@@ -117,26 +131,63 @@ bool KeepPicture(Grp* g) {
   return true;
 }
 
+// Under the channel's encoder lock: (re)opens the encoder for changed attributes;
+// false when OpenH264 refuses them (the next picture tries again).
+bool ReadyEncoder(Chn& ch) {
+  VENC_CHN_ATTR_S attr;
+  bool reopen;
+  {
+    std::lock_guard<std::mutex> cg(ch.lock);
+    attr = ch.attr;
+    reopen = ch.attrChanged || !ch.enc.IsOpen();
+    ch.attrChanged = false;
+  }
+  return !reopen || ch.enc.Open(attr, plat::TargetFps(attr));
+}
+
+// The channel registered to a group, or null.
+std::shared_ptr<Chn> GroupChn(VENC_GRP grp) {
+  VencState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  const Grp& gr = s.grps[grp];
+  return gr.created && gr.chn >= 0 ? s.chns[gr.chn] : nullptr;
+}
+
+// What the feeder of a group does next.
+enum class Feed { kStop, kWait, kPull };
+
+Feed FeedState(VENC_GRP grp) {
+  VencState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  Grp& gr = s.grps[grp];
+  Chn* ch = gr.created && gr.chn >= 0 ? s.chns[gr.chn].get() : nullptr;
+  std::unique_lock<std::mutex> cg;
+  if (ch) cg = std::unique_lock<std::mutex>(ch->lock);
+  if (!ch || !ch->recv) {
+    gr.feeding = false;
+    return Feed::kStop;
+  }
+  return ch->queue.size() >= ch->maxStreams ? Feed::kWait : Feed::kPull;
+}
+
 // The feeder of one group: pulls the pictures of the VPSS channel bound to the group
-// and encodes them, until the group has no receiving channel.
+// and encodes them, until the group has no receiving channel. While the stream
+// buffer is full it takes nothing, and the pictures wait in the VPSS queue.
 void* GroupFeeder(void* arg) {
   const VENC_GRP grp = static_cast<VENC_GRP>(reinterpret_cast<uintptr_t>(arg));
   SetThreadName("vencFeed", 0);
+  // The encoder is opened before the first picture is taken, so that its set-up
+  // does not hold up the pictures behind it.
+  if (std::shared_ptr<Chn> ch = GroupChn(grp)) {
+    std::lock_guard<std::mutex> eg(ch->encLock);
+    ReadyEncoder(*ch);
+  }
   for (;;) {
-    {
-      VencState& s = State();
-      std::lock_guard<std::mutex> g(s.lock);
-      Grp& gr = s.grps[grp];
-      Chn* ch = gr.created && gr.chn >= 0 ? s.chns[gr.chn].get() : nullptr;
-      bool recv = false;
-      if (ch) {
-        std::lock_guard<std::mutex> cg(ch->lock);  // StopRecvPic writes the flag under it
-        recv = ch->recv;
-      }
-      if (!recv) {
-        gr.feeding = false;
-        return nullptr;
-      }
+    const Feed next = FeedState(grp);
+    if (next == Feed::kStop) return nullptr;
+    if (next == Feed::kWait) {
+      plat::SleepUs(2000);
+      continue;
     }
     MPP_CHN_S dest{HI_ID_GROUP, grp, 0}, src{};
     if (!plat::SysFindSource(dest, &src) || src.enModId != HI_ID_VPSS) {
@@ -144,7 +195,10 @@ void* GroupFeeder(void* arg) {
       continue;
     }
     VIDEO_FRAME_INFO_S f{};
-    if (HI_MPI_VPSS_GetChnFrame(src.s32DevId, src.s32ChnId, &f, 50) != HI_SUCCESS) continue;
+    if (HI_S32 r = HI_MPI_VPSS_GetChnFrame(src.s32DevId, src.s32ChnId, &f, 50); r != HI_SUCCESS) {
+      if (r != HI_ERR_VPSS_BUF_EMPTY) plat::SleepUs(10000);  // not started or busy: no spinning
+      continue;
+    }
     const VIDEO_FRAME_S& v = f.stVFrame;
     VENC_PIC_S p{v.u32Width, v.u32Height, static_cast<const HI_U8*>(v.pVirAddr[0]), static_cast<const HI_U8*>(v.pVirAddr[1]),
                  v.u32Stride[0], v.u32Stride[1], v.enPixelFormat == PIXEL_FORMAT_YUV_SEMIPLANAR_422, v.u64pts};
@@ -197,7 +251,7 @@ HI_S32 HI_MPI_VENC_CreateChn(VENC_CHN chn, const VENC_CHN_ATTR_S* pAttr) {
   VencState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
   if (s.chns[chn]) return HI_ERR_VENC_EXIST;
-  auto ch = std::make_unique<Chn>();
+  auto ch = std::make_shared<Chn>();
   ch->attr = *pAttr;
   ch->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   s.chns[chn] = std::move(ch);
@@ -208,7 +262,7 @@ HI_S32 HI_MPI_VENC_DestroyChn(VENC_CHN chn) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_DestroyChn", "chn=%d", chn)) return r;
   if (!IdOk(chn)) return HI_ERR_VENC_INVALID_CHNID;
   VencState& s = State();
-  std::unique_ptr<Chn> dead;
+  std::shared_ptr<Chn> dead;  // freed outside the locks (an encode may still hold it)
   {
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.chns[chn]) return HI_ERR_VENC_UNEXIST;
@@ -216,7 +270,6 @@ HI_S32 HI_MPI_VENC_DestroyChn(VENC_CHN chn) {
     if (s.chns[chn]->grp >= 0 || s.chns[chn]->recv) return HI_ERR_VENC_BUSY;
     dead = std::move(s.chns[chn]);
   }
-  if (dead->fd >= 0) close(dead->fd);
   return HI_SUCCESS;
 }
 
@@ -270,8 +323,8 @@ HI_S32 HI_MPI_VENC_StartRecvPic(VENC_CHN chn) {
 
 HI_S32 HI_MPI_VENC_StopRecvPic(VENC_CHN chn) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_StopRecvPic", "chn=%d", chn)) return r;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   ch->recv = false;
   return HI_SUCCESS;
@@ -284,8 +337,8 @@ HI_S32 HI_MPI_VENC_SetChnAttr(VENC_CHN chn, const VENC_CHN_ATTR_S* pAttr) {
     return r;
   if (!pAttr) return HI_ERR_VENC_NULL_PTR;
   if (!AttrOk(pAttr)) return HI_ERR_VENC_ILLEGAL_PARAM;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   const VENC_ATTR_H264_S& o = ch->attr.stAttrH264e;
   const VENC_ATTR_H264_S& n = pAttr->stAttrH264e;
@@ -301,8 +354,8 @@ HI_S32 HI_MPI_VENC_SetChnAttr(VENC_CHN chn, const VENC_CHN_ATTR_S* pAttr) {
 HI_S32 HI_MPI_VENC_GetChnAttr(VENC_CHN chn, VENC_CHN_ATTR_S* pAttr) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_GetChnAttr", "chn=%d", chn)) return r;
   if (!pAttr) return HI_ERR_VENC_NULL_PTR;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   *pAttr = ch->attr;
   return HI_SUCCESS;
@@ -311,8 +364,8 @@ HI_S32 HI_MPI_VENC_GetChnAttr(VENC_CHN chn, VENC_CHN_ATTR_S* pAttr) {
 HI_S32 HI_MPI_VENC_SetMaxStreamCnt(VENC_CHN chn, HI_U32 u32MaxStrmCnt) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_SetMaxStreamCnt", "chn=%d cnt=%u", chn, u32MaxStrmCnt)) return r;
   if (u32MaxStrmCnt < 1 || u32MaxStrmCnt > 64) return HI_ERR_VENC_ILLEGAL_PARAM;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   ch->maxStreams = u32MaxStrmCnt;
   return HI_SUCCESS;
@@ -321,8 +374,8 @@ HI_S32 HI_MPI_VENC_SetMaxStreamCnt(VENC_CHN chn, HI_U32 u32MaxStrmCnt) {
 HI_S32 HI_MPI_VENC_GetH264Vui(VENC_CHN chn, VENC_PARAM_H264_VUI_S* pVui) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_GetH264Vui", "chn=%d", chn)) return r;
   if (!pVui) return HI_ERR_VENC_NULL_PTR;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   *pVui = ch->vui;
   return HI_SUCCESS;
@@ -333,8 +386,8 @@ HI_S32 HI_MPI_VENC_SetH264Vui(VENC_CHN chn, const VENC_PARAM_H264_VUI_S* pVui) {
                                 pVui ? pVui->num_units_in_tick : 0, pVui ? pVui->time_scale : 0))
     return r;
   if (!pVui) return HI_ERR_VENC_NULL_PTR;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   ch->vui = *pVui;
   return HI_SUCCESS;
@@ -343,8 +396,8 @@ HI_S32 HI_MPI_VENC_SetH264Vui(VENC_CHN chn, const VENC_PARAM_H264_VUI_S* pVui) {
 HI_S32 HI_MPI_VENC_GetRcPara(VENC_CHN chn, VENC_RC_PARAM_S* pRc) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_GetRcPara", "chn=%d", chn)) return r;
   if (!pRc) return HI_ERR_VENC_NULL_PTR;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   *pRc = ch->rc;
   return HI_SUCCESS;
@@ -353,8 +406,8 @@ HI_S32 HI_MPI_VENC_GetRcPara(VENC_CHN chn, VENC_RC_PARAM_S* pRc) {
 HI_S32 HI_MPI_VENC_SetRcPara(VENC_CHN chn, const VENC_RC_PARAM_S* pRc) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_SetRcPara", "chn=%d", chn)) return r;
   if (!pRc) return HI_ERR_VENC_NULL_PTR;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   ch->rc = *pRc;
   return HI_SUCCESS;
@@ -362,8 +415,8 @@ HI_S32 HI_MPI_VENC_SetRcPara(VENC_CHN chn, const VENC_RC_PARAM_S* pRc) {
 
 HI_S32 HI_MPI_VENC_SetH264eRefMode(VENC_CHN chn, HI_U32 mode) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_SetH264eRefMode", "chn=%d mode=%u", chn, mode)) return r;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   ch->refMode = mode;
   return HI_SUCCESS;
@@ -385,17 +438,17 @@ HI_S32 HI_MPI_VENC_SetGrpFrmRate(VENC_GRP grp, const VENC_GRP_FRMRATE_S* pRate) 
 
 HI_S32 HI_MPI_VENC_RequestIDR(VENC_CHN chn) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_RequestIDR", "chn=%d", chn)) return r;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
-  ch->enc.ForceIdr();
+  ch->idrRequested = true;
   return HI_SUCCESS;
 }
 
 HI_S32 HI_MPI_VENC_Query(VENC_CHN chn, VENC_CHN_STAT_S* pStat) {
   if (!pStat) return HI_ERR_VENC_NULL_PTR;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   *pStat = {};
   if (ch->queue.size() > ch->taken) {
@@ -411,15 +464,15 @@ HI_S32 HI_MPI_VENC_Query(VENC_CHN chn, VENC_CHN_STAT_S* pStat) {
 HI_S32 HI_MPI_VENC_GetStream(VENC_CHN chn, VENC_STREAM_S* pStream, HI_S32 s32MilliSec) {
   if (!pStream || !pStream->pstPack) return HI_ERR_VENC_NULL_PTR;
   if (pStream->u32PackCount == 0) return HI_ERR_VENC_ILLEGAL_PARAM;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   auto waiting = [ch] { return ch->queue.size() > ch->taken; };
   if (!waiting()) {
     if (s32MilliSec == 0) return HI_ERR_VENC_BUF_EMPTY;
     if (s32MilliSec < 0)
-      ch->ready.wait(g, waiting);
-    else if (!ch->ready.wait_for(g, std::chrono::milliseconds(s32MilliSec), waiting))
+      ch->ready.wait(ref.lock, waiting);
+    else if (!ch->ready.wait_for(ref.lock, std::chrono::milliseconds(s32MilliSec), waiting))
       return HI_ERR_VENC_BUF_EMPTY;
   }
   Stream& st = ch->queue[ch->taken];
@@ -448,8 +501,8 @@ HI_S32 HI_MPI_VENC_GetStream(VENC_CHN chn, VENC_STREAM_S* pStream, HI_S32 s32Mil
 
 HI_S32 HI_MPI_VENC_ReleaseStream(VENC_CHN chn, VENC_STREAM_S* pStream) {
   if (!pStream) return HI_ERR_VENC_NULL_PTR;
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
+  ChnRef ref = LockChn(chn);
+  Chn* ch = ref.ch.get();
   if (!ch) return HI_ERR_VENC_UNEXIST;
   // Only a stream fetched to its last pack leaves the queue.
   if (ch->taken == 0) {
@@ -462,42 +515,48 @@ HI_S32 HI_MPI_VENC_ReleaseStream(VENC_CHN chn, VENC_STREAM_S* pStream) {
 }
 
 HI_S32 HI_MPI_VENC_GetFd(VENC_CHN chn) {
-  Chn* ch;
-  auto g = LockChn(chn, &ch);
-  return ch ? ch->fd : -1;
+  ChnRef ref = LockChn(chn);
+  return ref.ch ? ref.ch->fd : -1;
 }
 
 HI_S32 HI_MPI_VENC_SendFrame(VENC_GRP grp, const VENC_PIC_S* pPic) {
   if (!IdOk(grp)) return HI_ERR_VENC_INVALID_CHNID;
   if (!pPic || !pPic->pY || !pPic->pUV) return HI_ERR_VENC_NULL_PTR;
-  VencState& s = State();
-  std::unique_lock<std::mutex> mg(s.lock);
-  Grp& gr = s.grps[grp];
-  if (!gr.created) return HI_ERR_VENC_UNEXIST;
-  if (gr.chn < 0) return HI_ERR_VENC_NOT_PERM;
-  Chn* ch = s.chns[gr.chn].get();
-  std::unique_lock<std::mutex> cg(ch->lock);
-  if (!ch->recv) return HI_ERR_VENC_NOT_PERM;
-  if (!KeepPicture(&gr)) return HI_SUCCESS;
-  mg.unlock();
-  if (ch->attrChanged || !ch->enc.IsOpen()) {
-    if (!ch->enc.Open(ch->attr, plat::TargetFps(ch->attr))) return HI_ERR_VENC_ILLEGAL_PARAM;
-    ch->attrChanged = false;
+  std::shared_ptr<Chn> ch;
+  {
+    VencState& s = State();
+    std::lock_guard<std::mutex> mg(s.lock);
+    Grp& gr = s.grps[grp];
+    if (!gr.created) return HI_ERR_VENC_UNEXIST;
+    if (gr.chn < 0) return HI_ERR_VENC_NOT_PERM;
+    ch = s.chns[gr.chn];
+    std::lock_guard<std::mutex> cg(ch->lock);
+    if (!ch->recv) return HI_ERR_VENC_NOT_PERM;
+    // A full stream buffer takes no picture: it is dropped before it is encoded, so
+    // the pictures that follow still refer to the last one encoded.
+    if (ch->queue.size() >= ch->maxStreams) return HI_ERR_VENC_BUF_FULL;
+    if (!KeepPicture(&gr)) return HI_SUCCESS;
+  }
+  std::lock_guard<std::mutex> eg(ch->encLock);
+  if (!ReadyEncoder(*ch)) return HI_ERR_VENC_ILLEGAL_PARAM;
+  bool idr;
+  {
+    std::lock_guard<std::mutex> cg(ch->lock);
+    idr = ch->idrRequested;
+    ch->idrRequested = false;
   }
   Stream st;
-  if (!ch->enc.Encode(*pPic, &st.frame)) return HI_ERR_VENC_BUSY;
-  if (st.frame.nals.empty()) return HI_SUCCESS;
-  if (st.frame.nals.size() > kVencMaxPacks) st.frame.nals.resize(kVencMaxPacks);
-  if (ch->queue.size() >= ch->maxStreams) {
-    // The stream buffer is full: the picture is lost, and the next one is a key
-    // frame so that what follows decodes.
-    ch->enc.ForceIdr();
-    return HI_ERR_VENC_BUF_FULL;
+  const bool done = ch->enc.Encode(*pPic, idr, &st.frame);
+  std::lock_guard<std::mutex> cg(ch->lock);
+  if (!done || st.frame.nals.empty()) {
+    if (idr) ch->idrRequested = true;  // still owed to the next picture
+    return done ? HI_SUCCESS : HI_ERR_VENC_BUSY;
   }
+  if (st.frame.nals.size() > kVencMaxPacks) st.frame.nals.resize(kVencMaxPacks);
   st.pts = pPic->u64Pts;
   st.seq = ch->seq++;
   ch->queue.push_back(std::move(st));
-  Signal(ch);
+  Signal(ch.get());
   ch->ready.notify_all();
   return HI_SUCCESS;
 }
@@ -506,10 +565,7 @@ namespace plat {
 void VencResetAll() {
   VencState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  for (auto& c : s.chns) {
-    if (c && c->fd >= 0) close(c->fd);
-    c.reset();
-  }
+  for (auto& c : s.chns) c.reset();
   for (Grp& gr : s.grps) gr = Grp{};
 }
 }  // namespace plat

@@ -99,10 +99,12 @@ TEST_F(VencTest, QueueIsBoundedAndPollable) {
   ASSERT_TRUE(Fetch(&types, &pts));
   EXPECT_FALSE(Fetch(&types, &pts));
   EXPECT_EQ(poll(&p, 1, 0), 0);
-  // After a lost picture the next one is a key frame.
+  // The picture refused while the buffer was full was never encoded: the next one
+  // goes on from the last one encoded, with its own PTS.
   EXPECT_EQ(Send(3), HI_SUCCESS);
   ASSERT_TRUE(Fetch(&types, &pts));
-  EXPECT_EQ(types.back(), 5u);
+  EXPECT_EQ(types, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(pts, 3u * 40000);
 }
 
 TEST_F(VencTest, GroupFrameRateAndShortPackArrays) {

@@ -1,7 +1,10 @@
 // VI: devices, channels and the pictures they capture. Pictures are made when a
-// consumer asks for one (pull model): a channel's frame k is due k frame periods
-// after the channel was enabled; a consumer that has seen the newest frame sleeps
-// until the next one is due, and the first one to wake draws it.
+// consumer asks for one (pull model), but as a capture would make them: frame k of a
+// channel is captured k frame periods after its numbering started, with that time
+// as its PTS. A bound consumer is handed every frame in turn; it may fall behind the
+// capture by at most its queue depth, beyond which the oldest frames are dropped.
+// The pictures are synthetic and depend on the frame number only, so a frame made
+// late is the frame the capture made on time.
 #include "platform/mpi_vi.h"
 
 #include <cstdarg>
@@ -22,6 +25,13 @@
 
 namespace {
 
+// A frame made for the consumers and kept while it may be asked for again.
+struct ViHeld {
+  int32_t idx = -1;  // buffer, -1 for an empty slot
+  int64_t no = -1;
+  VIDEO_FRAME_S frame{};
+};
+
 // Lock order: the module lock, then a channel's lock.
 struct ViChnState {
   OsalMutex lock;
@@ -29,11 +39,14 @@ struct ViChnState {
   HI_S32 boundDev = -1, way = 0;
   VI_CHN_ATTR_S attr{}, minor{};
   HI_U32 depth = 0;
-  uint64_t startUs = 0;
+  // Frame numbering: frame startNo is captured at startUs, one every periodUs after;
+  // frames below firstNo were never captured (before the start, a stall or a change
+  // of rate). Numbers go on across a disable, so consumers' last frames stay older.
+  uint64_t startUs = 0, periodUs = 0;
+  int64_t startNo = 0, firstNo = 0, nextStartNo = 0;
+  bool stallSeen = false;
   plat::FramePool pool;
-  int32_t latest = -1;        // buffer of the newest frame
-  int64_t latestNo = -1;      // its frame number
-  VIDEO_FRAME_S latestFrame{};
+  ViHeld held[plat::FramePool::kMaxBufs];
   std::unique_ptr<std::ifstream> yuv;
 };
 
@@ -69,9 +82,10 @@ uint32_t ChnFps(HI_S32 viChn, const VI_CHN_ATTR_S& a) {
   return fps ? fps : 1;
 }
 
-// Draws frame `no` of the channel into buffer `idx`; `pic` is the no-signal picture
-// (null while none is set).
-void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, bool userPic, const VI_USERPIC_ATTR_S* pic) {
+// Draws frame `no` of the channel into buffer `idx` and describes it in `out`; `pic`
+// is the no-signal picture (null while none is set).
+void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, const VI_USERPIC_ATTR_S* pic,
+               VIDEO_FRAME_S* out) {
   const VI_CHN_ATTR_S& a = c.attr;
   VIDEO_FRAME_S f{};
   plat::FrameFromBuf(c.pool, idx, a.stDestSize.u32Width, a.stDestSize.u32Height, a.enPixFormat, &f);
@@ -80,7 +94,7 @@ void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, bool userPi
   const bool fresh = c.pool.Fresh(idx);
   // Only the pattern keeps what it drew; anything else makes the next pattern full.
   c.pool.SetFresh(idx, true);
-  if (userPic) {
+  if (c.userPic) {
     if (pic && pic->stUsrPicFrm.stVFrame.pVirAddr[0]) {
       const VIDEO_FRAME_S& u = pic->stUsrPicFrm.stVFrame;
       plat::ScalePicture(u, {0, 0, u.u32Width, u.u32Height}, f);
@@ -94,18 +108,74 @@ void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, bool userPi
     uint32_t bytes = PictureBytes(f.u32Width, f.u32Height, cam->yuvNv16 ? PIXEL_FORMAT_YUV_SEMIPLANAR_422
                                                                         : PIXEL_FORMAT_YUV_SEMIPLANAR_420);
     if (bytes > c.pool.BufBytes()) bytes = c.pool.BufBytes();
-    if (!c.yuv->read(reinterpret_cast<char*>(f.pVirAddr[0]), bytes)) {
-      c.yuv->clear();
-      c.yuv->seekg(0);
-      c.yuv->read(reinterpret_cast<char*>(f.pVirAddr[0]), bytes);
-    }
+    // Frame `no` of the file, which repeats from its start.
+    c.yuv->clear();
+    c.yuv->seekg(0, std::ios::end);
+    const int64_t frames = bytes ? static_cast<int64_t>(c.yuv->tellg()) / bytes : 0;
+    c.yuv->seekg(frames > 0 ? (no % frames) * bytes : 0);
+    c.yuv->read(reinterpret_cast<char*>(f.pVirAddr[0]), bytes);
   } else {
     plat::DrawPattern(f, cam->chan, static_cast<uint32_t>(no), fresh);
     c.pool.SetFresh(idx, false);
   }
-  c.latest = idx;
-  c.latestNo = no;
-  c.latestFrame = f;
+  *out = f;
+}
+
+// Gives up the channel's own hold on the frames it kept (buffers still held by a
+// consumer stay valid until it puts them).
+void DropHeld(ViChnState& c) {
+  for (ViHeld& h : c.held) {
+    if (h.idx >= 0) c.pool.Put(h.idx);
+    h = ViHeld{};
+  }
+}
+
+// Starts a new numbering at `now`: frames from `no` on, one every `periodUs`.
+void Renumber(ViChnState& c, uint64_t now, int64_t no, uint64_t periodUs) {
+  c.startUs = now;
+  c.startNo = c.firstNo = no;
+  c.periodUs = periodUs;
+}
+
+// The newest frame captured by `now`.
+int64_t NewestNo(const ViChnState& c, uint64_t now) {
+  return c.startNo + static_cast<int64_t>((now > c.startUs ? now - c.startUs : 0) / c.periodUs);
+}
+
+// A buffer for a new frame: a free one, else the oldest kept frame nobody holds.
+int32_t FreeBuffer(ViChnState& c) {
+  int32_t idx = c.pool.Take();
+  if (idx >= 0) return idx;
+  ViHeld* oldest = nullptr;
+  for (ViHeld& h : c.held)
+    if (h.idx >= 0 && c.pool.Refs(h.idx) == 1 && (!oldest || h.no < oldest->no)) oldest = &h;
+  if (!oldest) return -1;
+  c.pool.Put(oldest->idx);
+  *oldest = ViHeld{};
+  return c.pool.Take();
+}
+
+// Frame `no` of the channel, made when it is not kept; null when every buffer is held.
+const ViHeld* FrameNo(HI_S32 viChn, ViChnState& c, int64_t no, const VI_USERPIC_ATTR_S* pic) {
+  for (const ViHeld& h : c.held)
+    if (h.idx >= 0 && h.no == no) return &h;
+  const int32_t idx = FreeBuffer(c);
+  if (idx < 0) return nullptr;
+  ViHeld* slot = nullptr;
+  for (ViHeld& h : c.held)
+    if (h.idx < 0) slot = &h;
+  if (!slot) {  // every slot keeps a frame: give up the oldest
+    slot = &c.held[0];
+    for (ViHeld& h : c.held)
+      if (h.no < slot->no) slot = &h;
+    c.pool.Put(slot->idx);
+  }
+  slot->idx = idx;
+  slot->no = no;
+  MakeFrame(viChn, c, idx, no, pic, &slot->frame);
+  slot->frame.u64pts = c.startUs + static_cast<uint64_t>(no - c.startNo) * c.periodUs;
+  slot->frame.u32TimeRef = static_cast<HI_U32>(no * 2);
+  return slot;
 }
 
 // Each accepted change of a device or channel, appended to $DSPMEDIA_RUN/chip<N>.vi.log.
@@ -190,6 +260,7 @@ static HI_S32 SetAttr(const char* name, HI_S32 ViChn, const VI_CHN_ATTR_S* a, bo
   } else {
     c.attr = *a;
     c.attrSet = true;
+    DropHeld(c);  // kept frames have the old size
   }
   ViLog("chn %d %s cap=%d,%d,%ux%u dest=%ux%u pix=%d fps=%d/%d", ViChn, minor ? "minor" : "attr", a->stCapRect.s32X,
         a->stCapRect.s32Y, a->stCapRect.u32Width, a->stCapRect.u32Height, a->stDestSize.u32Width,
@@ -261,8 +332,8 @@ HI_S32 HI_MPI_VI_EnableChn(HI_S32 ViChn) {
   if (!c.attrSet) return HI_ERR_VI_FAILED_NOTCONFIG;
   if (!c.enabled) {
     c.enabled = true;
-    c.startUs = plat::MonotonicUs();
-    c.latestNo = -1;
+    DropHeld(c);
+    Renumber(c, plat::MonotonicUs(), c.nextStartNo, 1000000 / ChnFps(ViChn, c.attr));
     ViLog("chn %d enable", ViChn);
   }
   return HI_SUCCESS;
@@ -273,8 +344,12 @@ HI_S32 HI_MPI_VI_DisableChn(HI_S32 ViChn) {
   if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
   ViChnState& c = State().chn[ViChn];
   std::lock_guard<OsalMutex> g(c.lock);
-  if (c.enabled) ViLog("chn %d disable", ViChn);
+  if (c.enabled) {
+    c.nextStartNo = NewestNo(c, plat::MonotonicUs()) + 1;
+    ViLog("chn %d disable", ViChn);
+  }
   c.enabled = false;
+  DropHeld(c);
   return HI_SUCCESS;
 }
 
@@ -307,7 +382,7 @@ HI_S32 HI_MPI_VI_GetFrameTimeOut(HI_S32 ViChn, VIDEO_FRAME_INFO_S* f, HI_U32 u32
     std::lock_guard<OsalMutex> g(c.lock);
     if (c.depth == 0) return HI_ERR_VI_NOT_PERM;  // frames are kept for the caller only with a depth
   }
-  return plat::ViTakeFrame(ViChn, 0xFFFFFFFF, static_cast<HI_S32>(u32MilliSec), f);
+  return plat::ViTakeFrame(ViChn, 0xFFFFFFFF, 1, static_cast<HI_S32>(u32MilliSec), f);
 }
 
 HI_S32 HI_MPI_VI_ReleaseFrame(HI_S32 ViChn, const VIDEO_FRAME_INFO_S* f) {
@@ -335,6 +410,7 @@ static HI_S32 UserPic(const char* name, HI_S32 ViChn, bool on) {
   std::lock_guard<OsalMutex> g(c.lock);
   if (c.userPic != on) ViLog("chn %d userpic %s", ViChn, on ? "on" : "off");
   c.userPic = on;
+  DropHeld(c);
   return HI_SUCCESS;
 }
 HI_S32 HI_MPI_VI_EnableChnInterrupt(HI_S32 ViChn) {
@@ -382,13 +458,14 @@ void ViReset() {
     c.attrSet = c.minorSet = c.enabled = c.userPic = false;
     c.boundDev = -1;
     c.depth = 0;
-    c.latest = -1;
-    c.latestNo = -1;
+    DropHeld(c);
+    c.startNo = c.firstNo = c.nextStartNo = 0;
+    c.stallSeen = false;
     c.yuv.reset();
   }
 }
 
-HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_S32 timeoutMs, VIDEO_FRAME_INFO_S* out) {
+HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_U32 depth, HI_S32 timeoutMs, VIDEO_FRAME_INFO_S* out) {
   if (!ChnOk(viChn)) return HI_ERR_VI_INVALID_CHNID;
   ViState& s = State();
   ViChnState& c = s.chn[viChn];
@@ -396,7 +473,11 @@ HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_S32 timeoutMs, VIDEO_FRA
   for (;;) {
     uint64_t dueUs = 0;
     if (BoardViStalled(viChn)) {
-      // A stalled channel delivers nothing until the board lets it go again.
+      // A stalled channel captures nothing until the board lets it go again.
+      {
+        std::lock_guard<OsalMutex> g(c.lock);
+        c.stallSeen = true;
+      }
       const uint64_t now = MonotonicUs();
       if (now >= deadline) return HI_ERR_VI_BUF_EMPTY;
       SleepUs(deadline - now < 20000 ? deadline - now : 20000);
@@ -414,35 +495,35 @@ HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_S32 timeoutMs, VIDEO_FRA
     {
       std::lock_guard<OsalMutex> g(c.lock);
       if (!c.enabled) return HI_ERR_VI_NOT_PERM;
-      const uint64_t period = 1000000 / ChnFps(viChn, c.attr);
       const uint64_t now = MonotonicUs();
-      const int64_t dueNo = static_cast<int64_t>((now - c.startUs) / period);
-      const bool seen = c.latestNo >= 0 && static_cast<HI_U32>(c.latestNo * 2) == lastTimeRef;
-      if (dueNo > c.latestNo) {
-        const VI_CHN_ATTR_S& a = c.attr;
-        const uint32_t bytes = PictureBytes(a.stDestSize.u32Width, a.stDestSize.u32Height, a.enPixFormat);
-        if (bytes > c.pool.BufBytes() && c.latest >= 0) {
-          // A larger picture needs new buffers: the channel's own hold on its last
-          // frame must not keep the pool at the old size.
-          c.pool.Put(c.latest);
-          c.latest = -1;
-        }
-        if (!c.pool.Reserve("vi" + std::to_string(viChn), bytes, 4)) return HI_ERR_VI_BUSY;
-        int32_t idx = c.pool.Take();
-        if (idx < 0) return HI_ERR_VI_BUSY;  // every buffer is held by consumers
-        if (c.latest >= 0) c.pool.Put(c.latest);  // the channel's own hold on the old frame
-        MakeFrame(viChn, c, idx, dueNo, c.userPic, picSet ? &pic : nullptr);
-        c.latestFrame.u64pts = c.startUs + static_cast<uint64_t>(dueNo) * period;
-        c.latestFrame.u32TimeRef = static_cast<HI_U32>(dueNo * 2);
-      } else if (!seen && c.latest >= 0) {
-        // the newest frame is new to this consumer
-      } else {
-        dueUs = c.startUs + static_cast<uint64_t>(c.latestNo + 1) * period;
+      const uint64_t period = 1000000 / ChnFps(viChn, c.attr);
+      if (period != c.periodUs || c.stallSeen) {
+        // A new rate, or the end of a stall: capture goes on from the next number.
+        DropHeld(c);
+        Renumber(c, now, NewestNo(c, now) + 1, period);
+        c.stallSeen = false;
       }
-      if (!dueUs) {
-        c.pool.Ref(c.latest);
-        out->stVFrame = c.latestFrame;
-        out->u32PoolId = static_cast<HI_U32>(c.latest);
+      const int64_t newest = NewestNo(c, now);
+      int64_t want = newest;
+      if (lastTimeRef != 0xFFFFFFFF && static_cast<int64_t>(lastTimeRef / 2) <= newest)
+        want = static_cast<int64_t>(lastTimeRef / 2) + 1;
+      // A consumer that fell behind by more than its queue lost the oldest frames.
+      const int64_t oldest = newest - static_cast<int64_t>(depth ? depth : 1) + 1;
+      if (want < oldest) want = oldest;
+      if (want < c.firstNo) want = c.firstNo;
+      if (want > newest) {
+        dueUs = c.startUs + static_cast<uint64_t>(want - c.startNo) * c.periodUs;
+      } else {
+        const VI_CHN_ATTR_S& a = c.attr;
+        if (!c.pool.Reserve("vi" + std::to_string(viChn),
+                            PictureBytes(a.stDestSize.u32Width, a.stDestSize.u32Height, a.enPixFormat),
+                            FramePool::kMaxBufs))
+          return HI_ERR_VI_BUSY;
+        const ViHeld* h = FrameNo(viChn, c, want, picSet ? &pic : nullptr);
+        if (!h) return HI_ERR_VI_BUSY;  // every buffer is held by consumers
+        c.pool.Ref(h->idx);
+        out->stVFrame = h->frame;
+        out->u32PoolId = static_cast<HI_U32>(h->idx);
         return HI_SUCCESS;
       }
     }

@@ -92,9 +92,12 @@ HI_S32 HI_MPI_VI_SetDrvIntParam(HI_S32 s32Value);
 namespace plat {
 // Drops every VI device and channel (tests).
 void ViReset();
-// A captured picture of VI channel `viChn` for a bound consumer: the newest frame,
-// waiting until the next one is due when the caller has already seen `lastTimeRef`.
-// The picture stays valid until ViPutFrame. 0 or a VI error code.
-HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_S32 timeoutMs, VIDEO_FRAME_INFO_S* out);
+// The next captured picture of VI channel `viChn` for a bound consumer: the frame
+// after `lastTimeRef` (the time reference of the consumer's last picture; 0xFFFFFFFF
+// for none: the newest), waiting until it is captured. A consumer more than `depth`
+// frames behind the capture gets the oldest of the last `depth` frames: the older
+// ones were dropped from its full queue. The picture carries its capture PTS and
+// stays valid until ViPutFrame. 0 or a VI error code.
+HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_U32 depth, HI_S32 timeoutMs, VIDEO_FRAME_INFO_S* out);
 void ViPutFrame(HI_S32 viChn, const VIDEO_FRAME_INFO_S* frame);
 }  // namespace plat

@@ -129,7 +129,7 @@ HI_S32 PortPut(HI_S32 grp, HI_S32 chn, const T* in, T Port::*field) {
 
 HI_S32 GetFrame(HI_S32 grp, HI_S32 chn, VIDEO_FRAME_INFO_S* out, HI_S32 ms);
 
-// The next input picture of a group newer than `lastRef`; `release` undoes the take.
+// The next input picture of a group after `lastRef`; ReleaseInput undoes the take.
 struct Input {
   VIDEO_FRAME_INFO_S frame{};
   MPP_CHN_S src{};
@@ -141,7 +141,8 @@ struct Input {
 HI_S32 TakeInput(HI_S32 grp, Grp& g, HI_U32 lastRef, HI_S32 ms, Input* in) {
   MPP_CHN_S dest{HI_ID_VPSS, grp, 0};
   if (plat::SysFindSource(dest, &in->src)) {
-    if (in->src.enModId == HI_ID_VIU) return plat::ViTakeFrame(in->src.s32ChnId, lastRef, ms, &in->frame);
+    if (in->src.enModId == HI_ID_VIU)
+      return plat::ViTakeFrame(in->src.s32ChnId, lastRef, kVpssInputDepth, ms, &in->frame);
     if (in->src.enModId == HI_ID_VPSS) return GetFrame(in->src.s32DevId, in->src.s32ChnId, &in->frame, ms);
     return HI_ERR_VPSS_BUF_EMPTY;  // other sources deliver by sending frames
   }

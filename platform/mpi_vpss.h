@@ -1,7 +1,8 @@
 // VPSS module of the media platform stand-in: groups of one input and five output
 // ports. A port hands out pictures of its group's input (VI, another group's port,
 // or frames sent by the user), cropped, pre-scaled and scaled in our own code, at the
-// group's frame rate; a consumer pulls them with HI_MPI_VPSS_GetChnFrame.
+// group's frame rate; a consumer pulls them with HI_MPI_VPSS_GetChnFrame and gets
+// every captured picture in turn, with its capture PTS.
 #pragma once
 
 #include "platform/mpi_sys.h"
@@ -19,6 +20,11 @@ inline constexpr HI_S32 HI_ERR_VPSS_BUF_EMPTY = static_cast<HI_S32>(0xA007800E);
 inline constexpr HI_S32 HI_ERR_VPSS_BUSY = static_cast<HI_S32>(0xA0078012);
 
 inline constexpr HI_S32 VPSS_MAX_GRP_NUM = 128;
+// Pictures of a group's VI input queued for one port: a port whose consumer falls
+// further behind the capture loses the oldest. Sixteen, more than half a second at
+// 25 frames per second: an encoder of the stand-in that a loaded machine holds up
+// for a while catches up without a loss.
+inline constexpr HI_U32 kVpssInputDepth = 16;
 inline constexpr HI_S32 VPSS_MAX_CHN_NUM = 5;
 
 struct VPSS_GRP_ATTR_S {

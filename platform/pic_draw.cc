@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -68,6 +69,11 @@ void ScalePicture(const VIDEO_FRAME_S& src, const RECT_S& crop, const VIDEO_FRAM
                  cy = static_cast<uint32_t>(crop.s32Y);
   const uint32_t dw = dst.u32Width, dh = dst.u32Height;
   if (!cw || !ch || !dw || !dh) return;
+  // The source column of every destination column and chroma pair, worked out once
+  // per picture; rows of the same width are plain copies.
+  std::vector<uint32_t> cols(dw), pairs(dw / 2);
+  for (uint32_t x = 0; x < dw; ++x) cols[x] = x * cw / dw;
+  for (uint32_t x = 0; x < dw / 2; ++x) pairs[x] = 2 * ((x * (cw / 2)) / (dw / 2));
   for (uint32_t r = 0; r < dh; ++r) {
     const uint8_t* sl = sy + (cy + r * ch / dh) * src.u32Stride[0] + cx;
     uint8_t* dl = dy + r * dst.u32Stride[0];
@@ -75,7 +81,8 @@ void ScalePicture(const VIDEO_FRAME_S& src, const RECT_S& crop, const VIDEO_FRAM
       std::memcpy(dl, sl, dw);
       continue;
     }
-    for (uint32_t x = 0; x < dw; ++x) dl[x] = sl[x * cw / dw];
+    const uint32_t* col = cols.data();
+    for (uint32_t x = 0; x < dw; ++x) dl[x] = sl[col[x]];
   }
   const bool s422 = src.enPixelFormat == PIXEL_FORMAT_YUV_SEMIPLANAR_422;
   const uint32_t dch = dst.enPixelFormat == PIXEL_FORMAT_YUV_SEMIPLANAR_422 ? dh : dh / 2;
@@ -83,10 +90,14 @@ void ScalePicture(const VIDEO_FRAME_S& src, const RECT_S& crop, const VIDEO_FRAM
     uint32_t srow = s422 ? cy + r * ch / dch : (cy + r * ch / dch) / 2;
     const uint8_t* sl = sc + srow * src.u32Stride[1] + (cx & ~1u);
     uint8_t* dl = dc + r * dst.u32Stride[1];
+    if (cw / 2 == dw / 2) {
+      std::memcpy(dl, sl, 2 * (dw / 2));
+      continue;
+    }
+    const uint32_t* pair = pairs.data();
     for (uint32_t x = 0; x < dw / 2; ++x) {
-      uint32_t sx = (x * (cw / 2)) / (dw / 2);
-      dl[2 * x] = sl[2 * sx];
-      dl[2 * x + 1] = sl[2 * sx + 1];
+      dl[2 * x] = sl[pair[x]];
+      dl[2 * x + 1] = sl[pair[x] + 1];
     }
   }
 }

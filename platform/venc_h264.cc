@@ -3,6 +3,7 @@
 #include <wels/codec_api.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace plat {
@@ -13,29 +14,63 @@ ISVCEncoder* Enc(void* p) { return static_cast<ISVCEncoder*>(p); }
 
 bool IsCbr(HI_S32 mode) { return mode == VENC_RC_MODE_H264CBR || mode == VENC_RC_MODE_H264CBRv2; }
 
-// Semi-planar picture to planar I420 at the encoder's size: copied when the sizes agree, else scaled
-// (nearest neighbour), as the hardware scales a bound source to its receiver.
+// Bytes 0, 2, 4 and 6 of a little-endian word, packed.
+inline uint32_t Evens(uint64_t w) {
+  return static_cast<uint32_t>((w & 0xFF) | ((w >> 8) & 0xFF00) | ((w >> 16) & 0xFF0000) | ((w >> 24) & 0xFF000000));
+}
+
+// One row of interleaved chroma pairs split into its U and V rows.
+void SplitUv(const uint8_t* s, uint32_t n, uint8_t* ur, uint8_t* vr) {
+  uint32_t c = 0;
+  // Four pairs at a time on a little-endian machine: one load and two stores
+  // instead of eight byte moves (and their sanitizer checks).
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; c + 4 <= n; c += 4, s += 8) {
+      uint64_t w;
+      std::memcpy(&w, s, 8);
+      const uint32_t uq = Evens(w), vq = Evens(w >> 8);
+      std::memcpy(ur + c, &uq, 4);
+      std::memcpy(vr + c, &vq, 4);
+    }
+  }
+  for (; c < n; ++c, s += 2) {
+    ur[c] = s[0];
+    vr[c] = s[1];
+  }
+}
+
+// Semi-planar picture to planar I420 at the encoder's size: copied row by row when
+// the sizes agree, else scaled (nearest neighbour), as the hardware scales a bound
+// source to its receiver.
 void ToI420(const VENC_PIC_S& pic, uint32_t w, uint32_t h, uint8_t* out) {
   const uint32_t pw = std::max<HI_U32>(pic.u32Width, 2), ph = std::max<HI_U32>(pic.u32Height, 2);
   uint8_t* y = out;
   uint8_t* u = out + w * h;
   uint8_t* v = u + (w / 2) * (h / 2);
+  const bool same = pw == w && ph == h;
   for (uint32_t r = 0; r < h; ++r) {
-    const uint8_t* src = pic.pY + (r * ph / h) * pic.u32StrideY;
-    if (pw == w) {
+    const uint8_t* src = pic.pY + (same ? r : r * ph / h) * pic.u32StrideY;
+    if (same) {
       std::memcpy(y + r * w, src, w);
       continue;
     }
     for (uint32_t c = 0; c < w; ++c) y[r * w + c] = src[c * pw / w];
   }
+  const uint32_t cw = w / 2;
   for (uint32_t r = 0; r < h / 2; ++r) {
-    uint32_t sr = r * (ph / 2) / (h / 2);
+    uint32_t sr = same ? r : r * (ph / 2) / (h / 2);
     if (pic.bYuv422) sr *= 2;
     const uint8_t* src = pic.pUV + sr * pic.u32StrideUV;
-    for (uint32_t c = 0; c < w / 2; ++c) {
-      const uint32_t sc = c * (pw / 2) / (w / 2);
-      u[r * (w / 2) + c] = src[2 * sc];
-      v[r * (w / 2) + c] = src[2 * sc + 1];
+    uint8_t* ur = u + r * cw;
+    uint8_t* vr = v + r * cw;
+    if (same) {
+      SplitUv(src, cw, ur, vr);
+      continue;
+    }
+    for (uint32_t c = 0; c < cw; ++c) {
+      const uint32_t sc = c * (pw / 2) / cw;
+      ur[c] = src[2 * sc];
+      vr[c] = src[2 * sc + 1];
     }
   }
 }
@@ -109,19 +144,15 @@ bool H264Encoder::Open(const VENC_CHN_ATTR_S& attr, uint32_t fps) {
   e->SetOption(ENCODER_OPTION_DATAFORMAT, &fmt);
   enc_ = e;
   i420_.assign(width_ * height_ * 3 / 2, 0);
-  idrPending_ = false;
   return true;
 }
 
-bool H264Encoder::Encode(const VENC_PIC_S& pic, H264Frame* out) {
+bool H264Encoder::Encode(const VENC_PIC_S& pic, bool idr, H264Frame* out) {
   out->nals.clear();
   out->key = false;
   if (!enc_ || !pic.pY || !pic.pUV) return false;
   ToI420(pic, width_, height_, i420_.data());
-  if (idrPending_) {
-    Enc(enc_)->ForceIntraFrame(true);
-    idrPending_ = false;
-  }
+  if (idr) Enc(enc_)->ForceIntraFrame(true);
   SSourcePicture src{};
   src.iColorFormat = videoFormatI420;
   src.iPicWidth = static_cast<int>(width_);

@@ -30,15 +30,14 @@ class H264Encoder {
   bool Open(const VENC_CHN_ATTR_S& attr, uint32_t fps);
   void Close();
   bool IsOpen() const { return enc_ != nullptr; }
-  void ForceIdr() { idrPending_ = true; }
-  // Encodes one picture (semi-planar input, cropped or padded to the encoded size);
-  // a skipped picture gives an empty frame. False on an encoder failure.
-  bool Encode(const VENC_PIC_S& pic, H264Frame* out);
+  // Encodes one picture (semi-planar input, cropped or padded to the encoded size),
+  // as a key frame when `idr`; a skipped picture gives an empty frame. False on an
+  // encoder failure.
+  bool Encode(const VENC_PIC_S& pic, bool idr, H264Frame* out);
 
  private:
   void* enc_ = nullptr;  // ISVCEncoder
   uint32_t width_ = 0, height_ = 0;
-  bool idrPending_ = false;
   std::vector<uint8_t> i420_;
 };
 

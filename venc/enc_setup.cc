@@ -251,6 +251,9 @@ int32_t start_venc_grp(uint32_t rec) {
     return r;
   }
   e->bEncoderMade = 1;
+  // The channel was made from the stored block: no re-creation is owed for what was
+  // stored before it existed.
+  e->bRecreate = 0;
   return 0;
 }
 
@@ -363,11 +366,13 @@ int32_t SetEncoderParam(uint32_t rec, EncParam* p, int32_t force) {
       (p->streamType != kStreamVideo && p->streamType != kStreamVideoAudio))
     return HOST_CMD_BAD_PARAM;
   CapEncBitRate(rec, p);
+  // Before the comparison, so that a 1080P request sent again finds the 720P block
+  // it was stored as and changes nothing.
+  if (IsViType20To48(vt) && p->resolution == ENC_RES_1080P && e->cls == 2) p->resolution = ENC_RES_720P;
   if (!force && std::memcmp(p, &stored, sizeof *p) == 0) {
     printf("the same param chan=%d\n", rec);
     return 0;
   }
-  if (IsViType20To48(vt) && p->resolution == ENC_RES_1080P && e->cls == 2) p->resolution = ENC_RES_720P;
   if (p->resolution != stored.resolution || p->bCbr != stored.bCbr) e->bRecreate = 1;
   if (stored.streamType == kStreamVideo && p->streamType == kStreamVideoAudio && e->chanMode == ENC_MODE_LOCAL)
     e->bAudioJustOn = 1;

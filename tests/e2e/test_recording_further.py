@@ -12,6 +12,7 @@ import os
 import struct
 import subprocess
 import tempfile
+import types
 import unittest
 
 import e2e_util as u
@@ -21,6 +22,7 @@ FRAME_90K = 3600  # 25 fps
 MAIN = dict(res=0x1013, size=(1280, 720), gop=25)
 SUB = dict(res=0x1001, size=(352, 288), gop=50)
 RECORD_MS = 6000
+HALF_GOP_MS = MAIN["gop"] * 40 // 2
 CHANGED_GOP = 10
 TONE_HZ = 1000
 
@@ -42,8 +44,11 @@ def script(changes):
         # The same block again (no platform call), a new GOP, a key-frame request.
         lines.append("133 0 0 %s" % param_hex(MAIN["res"], MAIN["gop"], 2097152, True))
         lines.append("133 3 0 %s" % param_hex(MAIN["res"], CHANGED_GOP, 2097152, True))
+        # The request half a GOP later: a whole number of GOPs after the start it would
+        # meet a key frame that is due anyway, and show nothing.
+        lines.append("sleep %d" % HALF_GOP_MS)
         lines.append("135 2 0")
-        lines.append("sleep %d" % (RECORD_MS // 2))
+        lines.append("sleep %d" % (RECORD_MS // 2 - HALF_GOP_MS))
     else:
         lines.append("sleep %d" % RECORD_MS)
     return "\n".join(lines) + "\n"
@@ -105,13 +110,10 @@ def steps(values):
 
 
 def check_steps(test, name, pts):
-    """Every frame one interval after the one before. One picture may be lost after
-    the very first key frame (the first frame interval is then two): a known fault
-    of the encoder stand-in's start, not yet mended."""
+    """Every frame one interval after the one before, from the first on."""
     s = steps(pts)
     test.assertGreater(len(s), 10, name)
-    test.assertIn(s[0], (FRAME_90K, 2 * FRAME_90K), name)
-    bad = [(i + 1, d) for i, d in enumerate(s[1:]) if d != FRAME_90K]
+    bad = [(i, d) for i, d in enumerate(s) if d != FRAME_90K]
     test.assertEqual(bad, [], "%s: PTS steps other than %d" % (name, FRAME_90K))
 
 
@@ -127,12 +129,15 @@ class Recording(unittest.TestCase):
 
     @classmethod
     def record(cls, test, prof, changes):
+        """One recording per profile, shared by the tests of the class: its files stay
+        until the last test has read them."""
         if prof not in cls.runs:
             fd, path = tempfile.mkstemp(suffix=".script")
             with os.fdopen(fd, "w") as f:
                 f.write(script(changes))
-            test.addCleanup(os.unlink, path)
-            run = u.run_hostemu(test, "--script", path, prof=prof, timeout=180)
+            cls.addClassCleanup(os.unlink, path)
+            owner = types.SimpleNamespace(addCleanup=cls.addClassCleanup)
+            run = u.run_hostemu(owner, "--script", path, prof=prof, timeout=180)
             test.assertEqual(run.returncode, 0, run.describe())
             cls.runs[prof] = run
         return cls.runs[prof]
@@ -221,9 +226,6 @@ class Recording(unittest.TestCase):
             # A further chip sends the main stream as PS as well.
             self.assertIn(("chan%d_main" % c, "ps"), st)
 
-    @unittest.skip("open fault: the VENC stand-in pulls the newest picture, and an encode that takes "
-                   "longer than a frame interval (the first 720p key frame, or any frame under load) "
-                   "loses a picture, so a PTS step of two intervals appears")
     def test_pts_steps(self):
         self.test_ps_main_and_rtp_sub()
         self.test_ts_main_and_sub()
