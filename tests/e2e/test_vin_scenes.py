@@ -2,14 +2,9 @@
 unplugged and plugged back, then changed to 1080p; the detection's log lines and the
 type-8 channel status that reaches the host follow each scene."""
 
-import os
 import re
-import shutil
-import tempfile
-import unittest
 
 import e2e_util
-from e2e_util import run_hostemu
 
 # Channel 0 of vin_cascade_tw2964 carries a 720P_25HZ HD-TVI camera; the others keep
 # theirs: channel 1 a 1080P_25HZ camera, channel 2 none, channel 3 a PAL camera.
@@ -24,25 +19,9 @@ sleep 2500
 """
 
 
-class _ClassCleanups:
-    def __init__(self, cls):
-        self.addCleanup = cls.addClassCleanup
-
-
-class VinScenes(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        d = tempfile.mkdtemp(prefix="e2e-scenes-")
-        cls.addClassCleanup(shutil.rmtree, d, True)
-        path = os.path.join(d, "scenes.txt")
-        with open(path, "w") as f:
-            f.write(SCRIPT)
-        env = dict(os.environ, DSPMEDIA_NO_RT="1")
-        cls.run_ = run_hostemu(_ClassCleanups(cls), "--script", path, "--hold-ms", "300",
-                               prof="vin_cascade_tw2964.profile", env=env)
-
-    def setUp(self):
-        self.assertEqual(self.run_.returncode, 0, self.run_.describe())
+class VinScenes(e2e_util.SceneTest):
+    SCRIPT = SCRIPT
+    PROFILE = "vin_cascade_tw2964.profile"
 
     def chan_lines(self, chan):
         """The detection's change lines of `chan` after the first board event, in order."""
