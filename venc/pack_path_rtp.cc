@@ -111,8 +111,14 @@ int32_t StreamPackRTP(int32_t record, const VENC_STREAM_S* frame, int32_t isVide
 
   if (c.key) hs.lastKeyFrame = hs.videoFrames;
   EncAesSetting aes{};
-  const bool haveAes = EncAesSettingOf(static_cast<uint32_t>(record), &aes) && b.aesBuf &&
+  const bool haveAes = EncAesSettingOf(static_cast<uint32_t>(record), &aes) &&
                        AesRtpSelects(aes, c.key, hs.videoFrames - hs.lastKeyFrame);
+  // A frame the host wants enciphered never goes out in the clear: without the cipher
+  // buffer (its allocation failed at start) it is dropped.
+  if (haveAes && !b.aesBuf) {
+    printf("chan=%d rtp frame dropped: no AES buffer\n", record);
+    return 0;
+  }
   const uint32_t type = c.sub ? (c.key ? REC_RTP_SUB_KEY : REC_RTP_SUB_OTHER) : (c.key ? REC_RTP_KEY : REC_RTP_OTHER);
   bool firstSent = true;
   for (uint32_t i = 0; i < frame->u32PackCount; ++i) {
