@@ -117,7 +117,7 @@ StreamFiles::Out* StreamFiles::Open(uint32_t record, const char* format, std::st
   o.e.format = format;
   const std::string base = dir_ + "/" + o.e.name;
   const bool rtp = o.e.format == "rtp";
-  o.e.file = base + (rtp ? ".pcap" : "." + o.e.format);
+  o.e.file = base + (rtp ? ".pcap" : o.e.format == "cloud" ? "_cloud.ps" : "." + o.e.format);
   o.f = std::fopen(o.e.file.c_str(), "wb");
   if (o.f && rtp) {
     o.h264 = std::fopen((base + ".h264").c_str(), "wb");
@@ -142,12 +142,17 @@ bool StreamFiles::Write(FILE* f, const uint8_t* d, size_t n, std::string* why) {
 
 bool StreamFiles::Record(uint32_t record, uint32_t type, bool key, uint64_t ptsUs, const uint8_t* data, size_t len,
                          std::string* why) {
-  const Kind k = KindOf(type);
-  if (k == Kind::kNone) return true;  // not a packed-stream record
   if (!data && len) {
     *why = "record without data";
     return false;
   }
+  // The cloud-service PS of a further chip comes as bare PS frames (no record head)
+  // of PS frame type 3 (key), 1 (other video) or 4 (audio); the record types 1 and 4
+  // of the PS and TS paths begin with the record head's magic or a TS sync byte.
+  if ((type == 1 || type == 3 || type == 4) && len >= 4 && Le32(data) != kPrivMagic && data[0] != 0x47)
+    return CloudPsData(record, type != 4, type == 3, data, len, why);
+  const Kind k = KindOf(type);
+  if (k == Kind::kNone) return true;  // not a packed-stream record
   switch (k) {
     case Kind::kPsVideo:
     case Kind::kPsAudio: {
@@ -196,7 +201,17 @@ bool StreamFiles::Record(uint32_t record, uint32_t type, bool key, uint64_t ptsU
 }
 
 bool StreamFiles::PsData(uint32_t record, bool video, bool key, const uint8_t* data, size_t len, std::string* why) {
-  Out* o = Open(record, "ps", why);
+  return PsInto("ps", record, video, key, data, len, why);
+}
+
+bool StreamFiles::CloudPsData(uint32_t record, bool video, bool key, const uint8_t* data, size_t len,
+                              std::string* why) {
+  return PsInto("cloud", record, video, key, data, len, why);
+}
+
+bool StreamFiles::PsInto(const char* format, uint32_t record, bool video, bool key, const uint8_t* data, size_t len,
+                         std::string* why) {
+  Out* o = Open(record, format, why);
   if (!o) return false;
   ++o->e.records;
   if (len < 4 || Be16(data) != 0 || data[2] != 1 || data[3] < 0xB9) {

@@ -1,6 +1,7 @@
 // The host's stream files: the packed-stream records of a chip, one file per encode
 // record and format, as a recorder's host keeps them:
 //   <name>.ps    PS records (video and audio) without their 32-byte record head
+//   <name>_cloud.ps  the cloud-service PS frames (format "cloud"), which come without a head
 //   <name>.ts    TS records as they come
 //   <name>.pcap  RTP packets as UDP in IPv4 (classic pcap, raw IPv4 link type), port
 //                kRtpBasePort + 2 x record
@@ -58,6 +59,7 @@ class StreamFiles {
   bool RtpPoolRecord(uint32_t record, uint64_t ptsUs, const uint8_t* data, size_t len, std::string* why);
   // PS data taken from a pool (no record head).
   bool PsData(uint32_t record, bool video, bool key, const uint8_t* data, size_t len, std::string* why);
+  bool CloudPsData(uint32_t record, bool video, bool key, const uint8_t* data, size_t len, std::string* why);
   bool TsData(uint32_t record, bool video, bool key, const uint8_t* data, size_t len, std::string* why);
   void Flush();
   std::vector<StreamFileEntry> Entries() const;
@@ -70,6 +72,8 @@ class StreamFiles {
     FILE* g711 = nullptr;
   };
   Out* Open(uint32_t record, const char* format, std::string* why);
+  bool PsInto(const char* format, uint32_t record, bool video, bool key, const uint8_t* data, size_t len,
+              std::string* why);
   bool Write(FILE* f, const uint8_t* d, size_t n, std::string* why);
   bool Packet(Out* o, uint32_t record, uint64_t ptsUs, const uint8_t* pkt, size_t n, bool keyRecord,
               std::string* why);
