@@ -131,6 +131,25 @@ TEST_F(CloudPack, KeyFrameSliceAndAudioEncipheredInTheirSpans) {
   EXPECT_TRUE(std::equal(au[0].payload.begin() + 96, au[0].payload.end(), audio.nals[0].begin() + 96));
 }
 
+// The cloud pool's key-frame index names the key frames (PS frame type 3), not the
+// other video frames.
+TEST_F(CloudPack, KeyIndexPointsAtTheKeyFrames) {
+  RecPoolDesc& pool = dip_->korvanPool[0];
+  std::vector<uint32_t> keyAt;
+  for (int i = 0; i < 6; ++i) {
+    TestFrame f;
+    const bool key = i % 3 == 0;
+    f.nals = key ? std::vector<std::vector<uint8_t>>{Nal(0x67, 10, 3), Nal(0x68, 3, 9), Nal(0x65, 300, 5)}
+                 : std::vector<std::vector<uint8_t>>{Nal(0x41, 200, 7)};
+    f.pts = 40000u * (i + 1);
+    if (key) keyAt.push_back(pool.word[rec_pool::kWritePos / 4]);
+    StreamPack(static_cast<int32_t>(kCloudRecord), f.Stream(), 1);
+  }
+  ASSERT_EQ(pool.word[rec_pool::kNextIndex / 4], keyAt.size());
+  for (size_t k = 0; k < keyAt.size(); ++k)
+    EXPECT_EQ(pool.word[(rec_pool::kKeyIndex + k * rec_pool::kKeyIndexEntryLen) / 4], keyAt[k]) << k;
+}
+
 // Without the audio bit only the key frame is enciphered; without a setting nothing.
 TEST_F(CloudPack, SettingSelectsWhatIsEnciphered) {
   for (bool withSetting : {true, false}) {

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/mpi_sys.h"
 #include "venc/enc_ctrl.h"
+#include "venc/pack/ps_mux.h"
 
 namespace {
 
@@ -202,8 +203,10 @@ int32_t SendStreamToKorvanPool(int32_t record, const char* data, uint32_t len, i
   const EncCtrl* e = EncRecord(static_cast<uint32_t>(record));
   if (!e || !g_pDspInitPara || e->chanMode != ENC_MODE_CLOUD || record == 64 || record == 68 || g_KorvanCnt == 0)
     return -1;
+  // The cloud path passes PS frame types, in which a key frame is 3 (1 is any other
+  // video frame): the key-frame index follows that.
   return RecPoolWrite(&g_pDspInitPara->korvanPool[0], g_PoolLocks.korvan[0], static_cast<int32_t>(kExtraIpcRecord),
-                      data, len, recordType, info, true, 1);
+                      data, len, recordType, info, true, PS_FRAME_VIDEO_KEY);
 }
 
 int32_t InitStreamPool() {
