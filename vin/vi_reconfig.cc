@@ -257,7 +257,7 @@ void RefreshViFieldMode(uint32_t chan) {
 int32_t HostSetViChanMode(uint32_t chan, uint32_t* pParam, uint8_t*) {
   const DspInitPara* d = Dip();
   const uint32_t param = pParam ? *pParam : 0;
-  if (chan < kViParamCnt && 132 + chan < kTaskStatusBlocks) g_TaskStatus[132 + chan].pos[91] = param;
+  if (chan < kViParamCnt && 132 + chan < kTaskStatusBlocks) StoreShared(g_TaskStatus[132 + chan].pos[91], param);
   if (d->viType >= 20 && d->viType <= 30) return HOST_CMD_OK;
   if (!IsViChanServed(chan)) return HOST_CMD_OK;
   ViParam& p = viParam[chan];
