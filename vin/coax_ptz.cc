@@ -78,8 +78,10 @@ int32_t SendUp(uint32_t type, const void* body, uint32_t len) {
 
 void SendAbility(uint32_t chan, uint32_t capable) {
   if (Dip()->dspIdx == 0) {
+    // The detection and frequency-sync threads both set bits of the mask.
     uint32_t& mask = g_pDspInitPara->reserved[reserved_word::kCoaxMask];
-    mask = capable ? mask | (1u << chan) : mask & ~(1u << chan);
+    if (capable) __atomic_fetch_or(&mask, 1u << chan, __ATOMIC_RELAXED);
+    else __atomic_fetch_and(&mask, ~(1u << chan), __ATOMIC_RELAXED);
     return;
   }
   CoaxPtzAbility a{static_cast<uint8_t>(chan), static_cast<uint8_t>(capable ? 1 : 0)};

@@ -102,11 +102,12 @@ void UpdateViParam(uint32_t code) {
       uint32_t vs = HdChanStat[c].vs;
       if (!IsValidVs(vs)) continue;
       const VideoStd& s = VideoStdTable[vs];
-      p.vs = vs;
-      p.width = s.width;
-      p.height = s.height;
-      p.fps = s.fps;
-      p.sizeClass = s.sizeClass;
+      // The period thread reads these words meanwhile.
+      StoreShared(p.vs, vs);
+      StoreShared(p.width, s.width);
+      StoreShared(p.height, s.height);
+      StoreShared(p.fps, s.fps);
+      StoreShared(p.sizeClass, s.sizeClass);
       p.ViDev = d;
       p.ViChn = MuxSlotViChn(vt, d, k, four);
       SetEncViSrcParam(c, p.vs, p.sizeClass, p.fps, p.width, p.height);

@@ -473,7 +473,7 @@ int32_t GetViChnVs(uint32_t chan, uint32_t out[2]) {
     else if (vs == kVsPal) vs = kVsWd1Pal;
   }
   if (detectWord)
-    g_pDspInitPara->chanStatus[chan].word[8] = (vs & 0x7F) | (loss ? 0x80u : 0) | (raw << 8) | (d->boardType << 24);
+    StoreShared(g_pDspInitPara->chanStatus[chan].word[8], (vs & 0x7F) | (loss ? 0x80u : 0) | (raw << 8) | (d->boardType << 24));
   out[0] = loss;
   out[1] = vs;
   return 0;
