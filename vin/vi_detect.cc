@@ -263,7 +263,7 @@ int32_t do_Norm_Statistics(NormStatRec* ns, uint32_t* prevNormStat, uint32_t* lo
     HdChanStatRec& s = HdChanStat[chan];
     uint32_t i = p.hdAdChip < kNormChips ? p.hdAdChip : 0;
     const uint32_t oldVs = p.vs;
-    lossChange[chan] = s.loss != p.bLossSig;
+    lossChange[chan] = s.loss != LoadShared(p.bLossSig);
     if (s.loss) {
       ++cnt[i][L];
       s.vs = 6;
@@ -313,7 +313,7 @@ int32_t do_Norm_Statistics(NormStatRec* ns, uint32_t* prevNormStat, uint32_t* lo
     const VideoStd& o = VideoStdOf(oldVs);
     const VideoStd& n = VideoStdOf(s.vs);
     bool differ = o.width != n.width || o.height != n.height || o.fps != n.fps;
-    bool lossNow = s.loss != p.bLossSig;
+    bool lossNow = s.loss != LoadShared(p.bLossSig);
     reconfig[chan] = ((s.vs != oldVs || lossNow) && differ) || lossNow;
   }
   for (HdChanStatRec& s : HdChanStat) s.bAway = 0;
@@ -429,7 +429,7 @@ void VideoDetectMixRound() {
     }
     HI_S32 viChn = static_cast<HI_S32>(p.ViChn);
     bool nvpIrq = d->boardTypeEx == 29 && !d->bNvpDetect;
-    if (p.bLossSig) {
+    if (LoadShared(p.bLossSig)) {
       if (nvpIrq) HI_MPI_VI_DisableChnInterrupt(viChn);
       HI_MPI_VI_EnableUserPic(viChn);
     } else {
@@ -443,7 +443,7 @@ void VideoDetectMixRound() {
     StoreShared(w[chan_status::kInputStd], reported);
     StoreShared(w[43], s.bAway ? 1 : 0);
     StoreShared(w[34], GetSdiViFps(chan));
-    StoreShared(w[chan_status::kSignal], p.vs == 0 ? 0 : 1 - p.bLossSig);
+    StoreShared(w[chan_status::kSignal], p.vs == 0 ? 0 : 1 - LoadShared(p.bLossSig));
   }
   if (d->viType == 46 && d->dspIdx == 0 && any && d->boardTypeEx != 29) {
     uint32_t m = d->vgaMode[0];
