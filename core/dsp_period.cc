@@ -45,7 +45,7 @@ void UpdateInputChan(DspInitPara* dip, uint32_t c, uint32_t t) {
   StoreShared(w[20], BitRate(&n[11], t));
   StoreShared(w[22], BitRate(&n[10], t));
   uint32_t relay = BitRate(&n[14], t);
-  StoreShared(w[35], g_RelayRecFlags[c] ? relay / 2 : relay);
+  StoreShared(w[35], RelayFlagByte(c) ? relay / 2 : relay);
   uint32_t fps = IsViType20To48(dip->viType) ? LoadShared(v.fps) : (LoadShared(v.vs) == 1 ? 30 : 25);
   for (uint32_t k : {25u, 26u, 27u, 34u}) StoreShared(w[k], fps);
   StoreShared(w[chan_status::kSignal], LoadShared(v.bLossSig) == 0 && LoadShared(w[chan_status::kInputStd]) != 0);

@@ -190,7 +190,7 @@ void MsgLoopHandle(MsgLoopState* st, PcivMsg* msg) {
       AckIfAsked(msg);
       break;
     case PCIV_MSG_RELAY_FLAGS:
-      if (BodyAtLeast(msg, kRelayFlagTableLen)) std::memcpy(g_RelayRecFlags, msg->body, kRelayFlagTableLen);
+      if (BodyAtLeast(msg, kRelayFlagTableLen)) StoreRelayFlags(msg->body);
       AckIfAsked(msg);
       break;
     default:

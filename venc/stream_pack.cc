@@ -22,11 +22,7 @@ constexpr RefSliceMap kRefSliceMap[] = {{1, 1}, {2, 2}, {5, 3}, {6, 4}};
 
 bool RecordFlagSet(const EncCtrl& e) {
   const uint32_t m = e.mainIdx;
-  if (!IsDspIdx0()) {
-    uint32_t v = 0;
-    if (m * 4 + 4 <= kRelayFlagTableLen) std::memcpy(&v, g_RelayRecFlags + m * 4, 4);
-    return v != 0;
-  }
+  if (!IsDspIdx0()) return RelayRecordWord(m) != 0;
   if (e.chanMode == ENC_MODE_LOCAL && m < 32)
     return __atomic_load_n(&g_pDspInitPara->recPool[m].word[rec_pool::kRecordSub / 4], __ATOMIC_ACQUIRE) != 0;
   if (e.chanMode == ENC_MODE_IPC && m >= kIpcMainRecord)
