@@ -70,7 +70,7 @@ struct EncCtrl {
   uint32_t statTime = 1;
   EncPackHandles pack;
   std::atomic<uint32_t> frameCount{0};
-  uint32_t bAudioJustOn = 0;
+  std::atomic<uint32_t> bAudioJustOn{0};
   std::atomic<uint32_t> bWaterMark{0};
   std::atomic<uint32_t> bRecvPic{0};
   std::atomic<uint32_t> bEncOsdOn{0};
