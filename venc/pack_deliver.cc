@@ -6,6 +6,7 @@
 #include "core/chan_statistics.h"
 #include "core/dsp_init_para.h"
 #include "core/pciv_sender.h"
+#include "core/shared_word.h"
 #include "core/sys_time.h"
 #include "venc/pack/priv_frame.h"
 #include "venc/relay_flags.h"
@@ -69,7 +70,8 @@ bool PackFrameBegin(int32_t rec, const VENC_STREAM_S* f, bool video, const char*
     }
   }
   if (len + 65536 >= b.packBufSize) {
-    printf(tooLongFmt, rec, static_cast<uint32_t>(len), g_EncParam[rec].bitRate, g_EncParam[rec].frameRate);
+    printf(tooLongFmt, rec, static_cast<uint32_t>(len), LoadShared(g_EncParam[rec].bitRate),
+           LoadShared(g_EncParam[rec].frameRate));
     return false;
   }
   c->esLen = static_cast<uint32_t>(len);

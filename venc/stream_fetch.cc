@@ -97,7 +97,7 @@ bool FetchVideo(uint32_t rec, const char* getErr) {
 // carries audio.
 bool RelaysAudio(uint32_t mainRec, uint32_t subRec) {
   const auto carries = [](uint32_t r) {
-    return encCtrl[r].bRecvPic == 1 && g_EncParam[r].streamType == kStreamVideoAudio;
+    return encCtrl[r].bRecvPic == 1 && LoadShared(g_EncParam[r].streamType) == kStreamVideoAudio;
   };
   return carries(mainRec) || carries(subRec);
 }
