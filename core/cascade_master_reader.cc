@@ -55,14 +55,14 @@ void ToSink(uint32_t dataType, uint32_t chan, const uint8_t* data, uint32_t len)
 void UpdateRemoteInput(uint32_t chan, const ChanStatusRec& rec) {
   const uint32_t vs = rec.word[chan_status::kInputStd];
   const uint32_t loss = rec.word[chan_status::kSignal] ? 0 : 1;
-  if (vs == viParam[chan].vs && loss == viParam[chan].bLossSig) return;
+  if (vs == viParam[chan].vs && loss == LoadShared(viParam[chan].bLossSig)) return;
   if (!IsValidVs(vs)) {
     printf("MasterProPcivMsg: channel %u reports standard %u, which is no standard; record kept\n", chan, vs);
     return;
   }
-  viParam[chan].vs = vs;
-  viParam[chan].fps = VideoStdTable[vs].fps;
-  viParam[chan].bLossSig = loss;
+  StoreShared(viParam[chan].vs, vs);
+  StoreShared(viParam[chan].fps, VideoStdTable[vs].fps);
+  StoreShared(viParam[chan].bLossSig, loss);
   viParam[chan].width = VideoStdTable[vs].width;
   viParam[chan].height = VideoStdTable[vs].height;
   ReconfigPcivPreview(chan);

@@ -31,14 +31,14 @@ uint32_t* DispatchWords() { return g_TaskStatus[kTaskBlockDispatch].pos; }
 class CmdLock {
  public:
   CmdLock() {
-    ++DispatchWords()[kPosLock];
+    BumpShared(DispatchWords()[kPosLock]);
     g_cmdMutex.lock();
-    ++DispatchWords()[kPosLocked];
+    BumpShared(DispatchWords()[kPosLocked]);
   }
   ~CmdLock() {
-    ++DispatchWords()[kPosUnlock];
+    BumpShared(DispatchWords()[kPosUnlock]);
     g_cmdMutex.unlock();
-    ++DispatchWords()[kPosUnlocked];
+    BumpShared(DispatchWords()[kPosUnlocked]);
   }
   CmdLock(const CmdLock&) = delete;
   CmdLock& operator=(const CmdLock&) = delete;
@@ -70,16 +70,16 @@ void ForwardToSlaves(uint32_t code, uint32_t chan, uint32_t* pParam, uint8_t* pB
   if (code == 215) body = g_pDspInitPara->chanParam;
   uint32_t* w = DispatchWords();
   for (int32_t k = 0; k < g_RemoteChips.count; ++k) {
-    ++w[kPosForward];
-    w[kPosForwardChip] = static_cast<uint32_t>(k);
+    BumpShared(w[kPosForward]);
+    StoreShared(w[kPosForwardChip], static_cast<uint32_t>(k));
     ForwardCmdToSlave(k, code, chan, pParam, body);
-    ++w[kPosForwarded];
+    BumpShared(w[kPosForwarded]);
   }
 }
 
 }  // namespace
 
-void InitCmdMutex() { g_TaskStatus[kTaskBlockDispatch].inUse = 1; }
+void InitCmdMutex() { StoreShared(g_TaskStatus[kTaskBlockDispatch].inUse, 1); }
 
 OsalMutex& ChanCfgMutex() {
   static OsalMutex m;
@@ -96,9 +96,9 @@ int32_t DispatchHostCmd(const HostCmdEntry* table, uint32_t code, uint32_t chan,
   }
   const HostCmdEntry& e = table[cmdIdx];
   HostChanType type = HostCmdChanType(e);
-  w[kPosChan] = chan;
-  w[kPosCode] = code;
-  w[kPosType] = type;
+  StoreShared(w[kPosChan], chan);
+  StoreShared(w[kPosCode], code);
+  StoreShared(w[kPosType], type);
   if (!ChanAccepted(type, code, chan)) {
     printf("HOST CMD FUNC err2,chan=%d,type=%d,encChanCnt=%d,cmd=%d\n", chan, type, g_DspChanCnt.encChanCnt, code);
     return HOST_CMD_BAD_CHAN;
@@ -107,23 +107,23 @@ int32_t DispatchHostCmd(const HostCmdEntry* table, uint32_t code, uint32_t chan,
   ForwardToSlaves(code, chan, pParam, pBody);
   std::unique_lock<OsalMutex> cfgLock(ChanCfgMutex(), std::defer_lock);
   if (type == kChanInput && chan < g_DspChanCnt.encChanCnt) {
-    ++w[kPosCfgLock];
+    BumpShared(w[kPosCfgLock]);
     cfgLock.lock();
-    ++w[kPosCfgLocked];
+    BumpShared(w[kPosCfgLocked]);
   }
   int32_t ret = HOST_CMD_OK;
-  ++w[kPosCall];
+  BumpShared(w[kPosCall]);
   if (e.handler) {
     ret = e.handler(chan, pParam, pBody);
   } else {
     printf("func %s cmdIdx %d has no handler\n", "SendCmdToDsp", cmdIdx);
   }
-  ++w[kPosCalled];
+  BumpShared(w[kPosCalled]);
   if (ret != HOST_CMD_OK) printf("func %s chan %d cmdIdx %d error %#x\n", "SendCmdToDsp", chan, cmdIdx, ret);
   if (cfgLock.owns_lock()) {
-    ++w[kPosCfgUnlock];
+    BumpShared(w[kPosCfgUnlock]);
     cfgLock.unlock();
-    ++w[kPosCfgUnlocked];
+    BumpShared(w[kPosCfgUnlocked]);
   }
   return ret;
 }

@@ -13,18 +13,23 @@ void DspInitParaRegionName(int32_t chip, char* name, uint32_t len) {
   std::snprintf(name, len, "DspInitPara%d", chip);
 }
 
+// The message thread attaches while other threads already poll IsDspReady: the
+// pointer is published and read atomically.
 DspInitPara* AttachDspInitPara() {
-  if (g_pDspInitPara) return g_pDspInitPara;
+  if (DspInitPara* d = __atomic_load_n(&g_pDspInitPara, __ATOMIC_ACQUIRE)) return d;
   char name[plat::kPhysNameLen];
   DspInitParaRegionName(plat::LocalChipId(), name, sizeof(name));
   plat::PhysRegion r{};
+  DspInitPara* d = nullptr;
   if (plat::PhysAttach() && plat::PhysFind(name, &r) && r.size >= sizeof(DspInitPara)) {
-    g_pDspInitPara = static_cast<DspInitPara*>(plat::PhysToVirt(r.base, sizeof(DspInitPara)));
+    d = static_cast<DspInitPara*>(plat::PhysToVirt(r.base, sizeof(DspInitPara)));
   }
-  if (!g_pDspInitPara) g_pDspInitPara = static_cast<DspInitPara*>(std::calloc(1, sizeof(DspInitPara)));
-  return g_pDspInitPara;
+  if (!d) d = static_cast<DspInitPara*>(std::calloc(1, sizeof(DspInitPara)));
+  __atomic_store_n(&g_pDspInitPara, d, __ATOMIC_RELEASE);
+  return d;
 }
 
 bool IsDspReady() {
-  return g_pDspInitPara && __atomic_load_n(&g_pDspInitPara->readyFlag, __ATOMIC_ACQUIRE) != 0;
+  const DspInitPara* d = __atomic_load_n(&g_pDspInitPara, __ATOMIC_ACQUIRE);
+  return d && __atomic_load_n(&d->readyFlag, __ATOMIC_ACQUIRE) != 0;
 }

@@ -7,6 +7,7 @@
 #include "core/dsp_chan_counts.h"
 #include "core/dsp_init_para.h"
 #include "core/osal/osal.h"
+#include "core/shared_word.h"
 #include "core/pciv_msg.h"
 #include "core/vi_type.h"
 #include "core/wire/le.h"
@@ -34,18 +35,21 @@ uint32_t Rate(uint32_t* pCounter, uint32_t tenths) { return StatRate(ChanStatTak
 void UpdateInputChan(DspInitPara* dip, uint32_t c, uint32_t t) {
   uint32_t* w = dip->chanStatus[c].word;
   uint32_t* n = g_EncChanStat[c].word;
-  w[24] = Rate(&n[9], t);
-  w[23] = Rate(&n[8], t);
-  w[36] = Rate(&n[13], t);
-  w[21] = BitRate(&n[12], t);
-  w[20] = BitRate(&n[11], t);
-  w[22] = BitRate(&n[10], t);
+  // The detection threads write the channel's words and the status record too; the
+  // record goes to the host and the master chip as it stands, word by word.
+  const ViParam& v = viParam[c];
+  StoreShared(w[24], Rate(&n[9], t));
+  StoreShared(w[23], Rate(&n[8], t));
+  StoreShared(w[36], Rate(&n[13], t));
+  StoreShared(w[21], BitRate(&n[12], t));
+  StoreShared(w[20], BitRate(&n[11], t));
+  StoreShared(w[22], BitRate(&n[10], t));
   uint32_t relay = BitRate(&n[14], t);
-  w[35] = g_RelayRecFlags[c] ? relay / 2 : relay;
-  uint32_t fps = IsViType20To48(dip->viType) ? viParam[c].fps : (viParam[c].vs == 1 ? 30 : 25);
-  w[25] = w[26] = w[27] = w[34] = fps;
-  w[chan_status::kSignal] = viParam[c].bLossSig == 0 && w[chan_status::kInputStd] != 0;
-  for (uint32_t i = 0; i < 4; ++i) w[39 + i] = GetChanBufLevel(c, i);
+  StoreShared(w[35], RelayFlagByte(c) ? relay / 2 : relay);
+  uint32_t fps = IsViType20To48(dip->viType) ? LoadShared(v.fps) : (LoadShared(v.vs) == 1 ? 30 : 25);
+  for (uint32_t k : {25u, 26u, 27u, 34u}) StoreShared(w[k], fps);
+  StoreShared(w[chan_status::kSignal], LoadShared(v.bLossSig) == 0 && LoadShared(w[chan_status::kInputStd]) != 0);
+  for (uint32_t i = 0; i < 4; ++i) StoreShared(w[39 + i], GetChanBufLevel(c, i));
   for (uint32_t k = kEncStatFirst; k <= kEncStatLast; ++k) ChanStatTake(&n[k]);
   switch (dip->boardType) {
     case 22: GetSdiStat_I2cRx(c); break;

@@ -20,6 +20,7 @@
 #include "core/msg_loop.h"
 #include "core/pciv_msg.h"
 #include "core/pciv_sender.h"
+#include "core/shared_word.h"
 #include "core/task_status.h"
 #include "core/vi_type.h"
 #include "core/wire/slave_init_para.h"
@@ -160,9 +161,10 @@ void CopyFonts(const DspInitPara* d) {
 void ReportInputStandards(DspInitPara* d) {
   for (uint32_t c = 0; c < 32; ++c) {
     uint32_t* w = d->chanStatus[c].word;
-    w[chan_status::kInputStd] = viParam[c].vs;
-    w[chan_status::kReportedStd] = IsViType20To48(d->viType) ? d->voStandard : viParam[c].vs;
-    w[chan_status::kSignal] = 0;
+    const uint32_t vs = LoadShared(viParam[c].vs);
+    StoreShared(w[chan_status::kInputStd], vs);
+    StoreShared(w[chan_status::kReportedStd], IsViType20To48(d->viType) ? d->voStandard : vs);
+    StoreShared(w[chan_status::kSignal], 0);
   }
 }
 
@@ -208,7 +210,7 @@ int32_t InitDsp(DspInitPara* pInitPara, HostDataCallback pCallback) {
   DspInitPara* d = pInitPara;
   g_HostDataCallback = pCallback;
   __atomic_store_n(&d->readyFlag, 0, __ATOMIC_RELEASE);
-  g_pDspInitPara = d;
+  __atomic_store_n(&g_pDspInitPara, d, __ATOMIC_RELEASE);  // other threads poll IsDspReady
   SetLogLevels();
   PrintConfig(d);
   ClampInitCounts(d);

@@ -190,7 +190,7 @@ void MsgLoopHandle(MsgLoopState* st, PcivMsg* msg) {
       AckIfAsked(msg);
       break;
     case PCIV_MSG_RELAY_FLAGS:
-      if (BodyAtLeast(msg, kRelayFlagTableLen)) std::memcpy(g_RelayRecFlags, msg->body, kRelayFlagTableLen);
+      if (BodyAtLeast(msg, kRelayFlagTableLen)) StoreRelayFlags(msg->body);
       AckIfAsked(msg);
       break;
     default:
@@ -213,13 +213,13 @@ void* tskSlaveProcessPcivMsg(void*) {
   auto msg = std::make_unique<PcivMsg>();
   TaskStatusBlock& ts = g_TaskStatus[kTaskBlockLink];
   for (;;) {
-    ++ts.pos[20];
+    BumpShared(ts.pos[20]);
     if (PCIV_ReadMsg(0, PCIV_MSGPORT_CMD, msg.get()) != 0) {
       usleep(5000);
       continue;
     }
-    ++ts.pos[21];
-    ts.pos[22] = msg->head.MsgType;
+    BumpShared(ts.pos[21]);
+    StoreShared(ts.pos[22], msg->head.MsgType);
     MsgLoopHandle(st.get(), msg.get());
   }
   return nullptr;

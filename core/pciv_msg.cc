@@ -121,15 +121,15 @@ int32_t PCIV_SendMsg(int32_t target, int32_t port, const PcivMsg* msg) {
 
 int32_t SendMsgToSlave(PcivMsg* msg, int32_t port, uint32_t wait, int32_t timeoutMs, PcivMsg* reply) {
   TaskStatusBlock& ts = g_TaskStatus[kTaskBlockDispatch];
-  ++ts.pos[50];
+  BumpShared(ts.pos[50]);
   std::lock_guard<OsalMutex> g(g_sendMsgLock);
-  ++ts.pos[51];
+  BumpShared(ts.pos[51]);
   int32_t target = static_cast<int32_t>(msg->head.Target);
-  ts.pos[52] = msg->head.Target;
-  ts.pos[53] = msg->head.MsgType;
+  StoreShared(ts.pos[52], msg->head.Target);
+  StoreShared(ts.pos[53], msg->head.MsgType);
   msg->head.RetVal = wait;
   while (PCIV_SendMsg(target, port, msg) != 0) usleep(50);
-  ++ts.pos[54];
+  BumpShared(ts.pos[54]);
   int32_t result = 0;
   if (wait) {
     PcivMsg* in = reply ? reply : msg;
@@ -152,7 +152,7 @@ int32_t SendMsgToSlave(PcivMsg* msg, int32_t port, uint32_t wait, int32_t timeou
       ++waited;
     }
   }
-  ++ts.pos[55];
+  BumpShared(ts.pos[55]);
   return result;
 }
 

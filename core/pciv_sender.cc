@@ -206,7 +206,7 @@ int32_t PCIV_Trans_SendData(PcivTransSender* s) {
   }
   if (r != HI_SUCCESS) {
     printf("Func:%s -> dma task fail, s32Ret = 0x%x\n", "PCIV_Trans_SendData", r);
-    ++g_TaskStatus[kTaskBlockLink].pos[26];
+    BumpShared(g_TaskStatus[kTaskBlockLink].pos[26]);
     return -1;
   }
   PcivMsg msg;
@@ -220,7 +220,7 @@ int32_t PCIV_Trans_SendData(PcivTransSender* s) {
   msg.head = {static_cast<uint32_t>(s->target), PCIV_MSG_WINDOW, sizeof(win), 0};
   std::memcpy(msg.body, &win, sizeof(win));
   s->filled = 0;
-  ++g_TaskStatus[kTaskBlockLink].pos[1];
+  BumpShared(g_TaskStatus[kTaskBlockLink].pos[1]);
   return PCIV_SendMsg(s->target, static_cast<int32_t>(s->noticePort), &msg);
 }
 
@@ -264,7 +264,7 @@ void* tskPcivTick(void*) {
   while (!IsDspReady()) usleep(5000);
   SetThreadName("dspPcivTick", 0);
   for (;;) {
-    ++g_TaskStatus[kTaskBlockDispatch].pos[56];
+    BumpShared(g_TaskStatus[kTaskBlockDispatch].pos[56]);
     usleep(10 * 1000);
     for (uint32_t t = 0; t < kTransChanCnt; ++t)
       if (PcivTransSender* s = PcivSenderOf(t)) {

@@ -20,7 +20,7 @@ void InitTaskStatus() {
 int32_t GetDispatchCounters(uint8_t* buf, uint32_t len) {
   constexpr uint32_t kBytes = 40 * sizeof(uint32_t);
   if (!buf || len < kBytes) return -1;
-  std::memcpy(buf, g_TaskStatus[kTaskBlockDispatch].pos, kBytes);
+  CopySharedWords(buf, g_TaskStatus[kTaskBlockDispatch].pos, kBytes / sizeof(uint32_t));
   return static_cast<int32_t>(kBytes);
 }
 
@@ -47,7 +47,8 @@ void* tskSendTaskStatus(void*) {
       sleep(2);
       continue;
     }
-    std::memcpy(copy.get(), g_TaskStatus, kTaskStatusTableBytes);
+    // Word by word: the owning threads keep bumping their counters meanwhile.
+    CopySharedWords(copy.get(), &g_TaskStatus[0].pos[0], kTaskStatusTableBytes / sizeof(uint32_t));
     for (uint32_t off = 0; off < kTaskStatusTableBytes; off += kPcivMsgMaxBody) {
       uint32_t len = kTaskStatusTableBytes - off < kPcivMsgMaxBody ? kTaskStatusTableBytes - off : kPcivMsgMaxBody;
       msg->head = {0, PCIV_MSG_TASK_STATUS, len, 0};

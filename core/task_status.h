@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/shared_word.h"
 #include "core/wire/task_status_wire.h"
 
 // Blocks by owner.

@@ -15,5 +15,6 @@ uint32_t GetChanBufLevel(uint32_t chan, uint32_t idx) {
     return HI_MPI_VENC_Query(static_cast<VENC_CHN>(e.VeChn), &s) == HI_SUCCESS ? s.u32LeftStreamBytes : 0;
   }
   const NetPoolDesc& p = idx == 2 ? g_pDspInitPara->netPoolMain[chan] : g_pDspInitPara->netPoolSub[chan];
-  return p.size ? p.writePos * 100 / p.size : 0;
+  // The stream thread moves the write position while the period thread reads it.
+  return p.size ? __atomic_load_n(&p.writePos, __ATOMIC_ACQUIRE) * 100 / p.size : 0;
 }

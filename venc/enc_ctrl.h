@@ -8,6 +8,7 @@
 // are taken alone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/osal/osal.h"
@@ -54,7 +55,9 @@ struct EncCtrl {
   uint32_t bValid = 0;  // the record has been filled
   uint32_t VeGroup = 0;
   uint32_t VeChn = 0;
-  uint32_t bEncoderMade = 0;  // group and channel exist on this chip
+  // The flags and the frame count below are read by the stream thread while the
+  // command path sets them.
+  std::atomic<uint32_t> bEncoderMade{0};  // group and channel exist on this chip
   VENC_CHN_ATTR_S stChnAttr{};
   uint32_t bReconfigPending = 0;
   uint32_t bRecreate = 0;
@@ -66,17 +69,17 @@ struct EncCtrl {
   uint32_t vuiUnitsInTick = 0;
   uint32_t statTime = 1;
   EncPackHandles pack;
-  uint32_t frameCount = 0;
-  uint32_t bAudioJustOn = 0;
-  uint32_t bWaterMark = 0;
-  uint32_t bRecvPic = 0;
-  uint32_t bEncOsdOn = 0;
+  std::atomic<uint32_t> frameCount{0};
+  std::atomic<uint32_t> bAudioJustOn{0};
+  std::atomic<uint32_t> bWaterMark{0};
+  std::atomic<uint32_t> bRecvPic{0};
+  std::atomic<uint32_t> bEncOsdOn{0};
   uint32_t mainIdx = 0, subIdx = 0, bSub = 0;
   uint32_t chanMode = ENC_MODE_LOCAL;
   uint32_t vs = 0, cls = 0, bHdInput = 0, inFps = 25, inWidth = 0, inHeight = 0;
   uint32_t ownerChip = 0;
   uint32_t aencChn = 0;
-  uint32_t bAencCreated = 0;
+  std::atomic<uint32_t> bAencCreated{0};
   OsalMutex audioLock;
   OsalMutex encLock;
   uint32_t bParamChanged = 0;

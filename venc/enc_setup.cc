@@ -6,6 +6,7 @@
 
 #include "core/dsp_init_para.h"
 #include "core/host_cmd.h"
+#include "core/shared_word.h"
 #include "core/vi_type.h"
 #include "platform/mpi_aenc.h"
 #include "venc/enc_ctrl.h"
@@ -376,7 +377,9 @@ int32_t SetEncoderParam(uint32_t rec, EncParam* p, int32_t force) {
   if (p->resolution != stored.resolution || p->bCbr != stored.bCbr) e->bRecreate = 1;
   if (stored.streamType == kStreamVideo && p->streamType == kStreamVideoAudio && e->chanMode == ENC_MODE_LOCAL)
     e->bAudioJustOn = 1;
-  stored = *p;
+  // The stream thread reads the stored block's stream type while a command replaces it.
+  static_assert(sizeof(EncParam) % sizeof(uint32_t) == 0);
+  StoreSharedWords(reinterpret_cast<uint32_t*>(&stored), p, sizeof(EncParam) / sizeof(uint32_t));
 
   if (EncOwnedHere(*e)) {
     if (e->chanMode == ENC_MODE_LOCAL && e->mainIdx < kLocalChanCount) {

@@ -8,6 +8,7 @@
 #include "core/cascade_chan_map.h"
 #include "core/osal/osal.h"
 #include "core/pciv_msg.h"
+#include "core/shared_word.h"
 #include "core/vi_type.h"
 #include "core/wire/dsp_init_para.h"
 #include "core/wire/le.h"
@@ -37,7 +38,9 @@ int32_t SendEncStatusToMaster() {
     msg->head = {0, PCIV_MSG_CHAN_STATUS, kEncStatusHeadLen + count * static_cast<uint32_t>(sizeof(ChanStatusRec)), 0};
     wire::WrLe32(msg->body, first);
     wire::WrLe32(msg->body + 4, last);
-    std::memcpy(msg->body + kEncStatusHeadLen, &dip->chanStatus[first], count * sizeof(ChanStatusRec));
+    // The detection, period and stream threads keep writing the records.
+    CopySharedWords(msg->body + kEncStatusHeadLen, dip->chanStatus[first].word,
+                    count * sizeof(ChanStatusRec) / sizeof(uint32_t));
     if (PCIV_SendMsg(0, PCIV_MSGPORT_REPORT, msg.get()) != 0) {
       printf("send enc status to master chip err\n");
       ret = -1;

@@ -18,15 +18,17 @@ bool EncViSrcOf(uint32_t chan, EncViSrc* out) {
   const ViParam& v = viParam[chan];
   *out = {};
   // Until the input reports a standard, the host's video standard stands in.
-  uint32_t vs = v.vs;
+  // The detection threads write these words while the encoder set-up reads them.
+  uint32_t vs = LoadShared(v.vs);
   if (vs == kVsNone || !IsValidVs(vs)) vs = g_pDspInitPara && g_pDspInitPara->voStandard == kVsNtsc ? kVsNtsc : kVsPal;
   const VideoStd& s = VideoStdOf(vs);
   out->vs = vs;
   out->sizeClass = s.sizeClass;
-  out->fps = v.fps ? v.fps : s.fps;
-  out->width = v.width ? v.width : s.width;
-  out->height = v.height ? v.height : s.height;
-  out->bHd = v.bHdMode;
+  const uint32_t fps = LoadShared(v.fps), width = LoadShared(v.width), height = LoadShared(v.height);
+  out->fps = fps ? fps : s.fps;
+  out->width = width ? width : s.width;
+  out->height = height ? height : s.height;
+  out->bHd = LoadShared(v.bHdMode);
   out->ownerChip = v.ownerChip;
   out->bClosed = v.bClosed;
   out->bStaticMode = v.bStaticMode;

@@ -6,6 +6,7 @@
 #include "core/chan_statistics.h"
 #include "core/dsp_init_para.h"
 #include "core/pciv_sender.h"
+#include "core/shared_word.h"
 #include "core/sys_time.h"
 #include "venc/pack/priv_frame.h"
 #include "venc/relay_flags.h"
@@ -14,16 +15,6 @@
 #include "venc/stream_pool.h"
 
 namespace {
-
-uint32_t RecordFlag(uint32_t mainRec) {
-  uint32_t v = 0;
-  if (mainRec * 4 + 4 <= kRelayFlagTableLen) std::memcpy(&v, g_RelayRecFlags + mainRec * 4, 4);
-  return v;
-}
-
-void SetRecordFlag(uint32_t mainRec, uint32_t v) {
-  if (mainRec * 4 + 4 <= kRelayFlagTableLen) std::memcpy(g_RelayRecFlags + mainRec * 4, &v, 4);
-}
 
 // The pool's record-the-sub-stream word of a local or camera main record.
 uint32_t PoolRecordSub(const EncCtrl& e) {
@@ -79,7 +70,8 @@ bool PackFrameBegin(int32_t rec, const VENC_STREAM_S* f, bool video, const char*
     }
   }
   if (len + 65536 >= b.packBufSize) {
-    printf(tooLongFmt, rec, static_cast<uint32_t>(len), g_EncParam[rec].bitRate, g_EncParam[rec].frameRate);
+    printf(tooLongFmt, rec, static_cast<uint32_t>(len), LoadShared(g_EncParam[rec].bitRate),
+           LoadShared(g_EncParam[rec].frameRate));
     return false;
   }
   c->esLen = static_cast<uint32_t>(len);
@@ -119,11 +111,11 @@ void UpdateRecStore(PackFrameCtx* c) {
   const uint32_t mainRec = c->e->mainIdx;
   if (IsDspIdx0()) {
     const uint32_t want = PoolRecordSub(encCtrl[mainRec < kEncRecordCount ? mainRec : 0]);
-    const uint32_t cur = RecordFlag(mainRec);
+    const uint32_t cur = RelayRecordWord(mainRec);
     // Switch only at a key frame of the stream the new value selects.
-    if ((want != 0) != (cur != 0) && c->video && c->key && c->sub == (want != 0)) SetRecordFlag(mainRec, want);
+    if ((want != 0) != (cur != 0) && c->video && c->key && c->sub == (want != 0)) SetRelayRecordWord(mainRec, want);
   }
-  if (RecordFlag(mainRec)) {
+  if (RelayRecordWord(mainRec)) {
     RecStoreType &= ~1u;
     SubRecStoreType = 1;
   } else {
@@ -165,7 +157,7 @@ void DeliverPsRecord(PackFrameCtx* c, uint32_t recordType, uint32_t dataLen) {
     return;
   }
   const uint32_t recStore = c->sub ? SubRecStoreType : RecStoreType;
-  const bool flag = RecordFlag(c->e->mainIdx) != 0;
+  const bool flag = RelayRecordWord(c->e->mainIdx) != 0;
   if ((recStore & 1) && c->sub == flag) {
     PoolFrameInfo info{c->sysTime, c->pts45k, c->video ? 1u : 0u, static_cast<uint32_t>(c->pts),
                        static_cast<uint32_t>(c->pts >> 32), c->video ? (dataLen << 1) | 1 : 0};

@@ -9,6 +9,7 @@
 #include "core/dsp_init_para.h"
 #include "core/osal/osal.h"
 #include "core/sys_time.h"
+#include "core/shared_word.h"
 #include "core/task_status.h"
 #include "platform/clock.h"
 #include "venc/enc_ctrl.h"
@@ -96,7 +97,7 @@ bool FetchVideo(uint32_t rec, const char* getErr) {
 // carries audio.
 bool RelaysAudio(uint32_t mainRec, uint32_t subRec) {
   const auto carries = [](uint32_t r) {
-    return encCtrl[r].bRecvPic == 1 && g_EncParam[r].streamType == kStreamVideoAudio;
+    return encCtrl[r].bRecvPic == 1 && LoadShared(g_EncParam[r].streamType) == kStreamVideoAudio;
   };
   return carries(mainRec) || carries(subRec);
 }
@@ -166,7 +167,7 @@ void* tskAllChnStream(void*) {
   WaitReady(5000);
   SetThreadName("dspAllChnStream", 0);
   uint32_t* status = g_TaskStatus[kTaskBlockAllChnStream].pos;
-  g_TaskStatus[kTaskBlockAllChnStream].inUse = 1;
+  StoreShared(g_TaskStatus[kTaskBlockAllChnStream].inUse, 1);
   for (;;) {
     int32_t any = 0;
     const DspInitPara* d = g_pDspInitPara;
@@ -176,9 +177,9 @@ void* tskAllChnStream(void*) {
       if (!e.bValid || !EncOwnedHere(e)) continue;
       if (e.bRecvPic || encCtrl[e.subIdx].bRecvPic || e.bAencCreated) any |= GetStream(n);
     }
-    ++status[0];
+    BumpShared(status[0]);
     if (!any) {
-      ++status[1];
+      BumpShared(status[1]);
       plat::SleepUs(50);
     }
   }
@@ -206,16 +207,16 @@ void PublishExChnStats(uint32_t rec) {
   if (!e || !EncOwnedHere(*e) || !g_pDspInitPara) return;
   uint32_t* w = g_pDspInitPara->extraChanStatus[0].word;
   // A fixed 4-second window: x 8 bits / 4 s for bytes, / 4 for frames.
-  w[20] = ChanStatTake(&g_ZeroStat.bytes[0]) * 2;
-  w[21] = ChanStatTake(&g_ZeroStat.bytes[1]) * 2;
-  w[23] = ChanStatTake(&g_ZeroStat.frames[0]) / 4;
-  w[24] = ChanStatTake(&g_ZeroStat.frames[1]) / 4;
+  StoreShared(w[20], ChanStatTake(&g_ZeroStat.bytes[0]) * 2);
+  StoreShared(w[21], ChanStatTake(&g_ZeroStat.bytes[1]) * 2);
+  StoreShared(w[23], ChanStatTake(&g_ZeroStat.frames[0]) / 4);
+  StoreShared(w[24], ChanStatTake(&g_ZeroStat.frames[1]) / 4);
   const uint32_t fps = e->vs == 1 ? 30 : 25;
   w[25] = w[26] = w[27] = w[34] = fps;
-  w[39] = encCtrl[kZeroChanRecord].encWidth;
-  w[40] = encCtrl[kZeroChanRecord].encHeight;
-  w[41] = encCtrl[kZeroSubRecord].encWidth;
-  w[42] = encCtrl[kZeroSubRecord].encHeight;
+  StoreShared(w[39], encCtrl[kZeroChanRecord].encWidth);
+  StoreShared(w[40], encCtrl[kZeroChanRecord].encHeight);
+  StoreShared(w[41], encCtrl[kZeroSubRecord].encWidth);
+  StoreShared(w[42], encCtrl[kZeroSubRecord].encHeight);
 }
 
 void* tskExChnStream(void* arg) {

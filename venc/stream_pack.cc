@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/dsp_init_para.h"
+#include "core/shared_word.h"
 #include "core/task_status.h"
 #include "vdec/demux/skip_ref.h"
 #include "venc/enc_ctrl.h"
@@ -22,11 +23,7 @@ constexpr RefSliceMap kRefSliceMap[] = {{1, 1}, {2, 2}, {5, 3}, {6, 4}};
 
 bool RecordFlagSet(const EncCtrl& e) {
   const uint32_t m = e.mainIdx;
-  if (!IsDspIdx0()) {
-    uint32_t v = 0;
-    if (m * 4 + 4 <= kRelayFlagTableLen) std::memcpy(&v, g_RelayRecFlags + m * 4, 4);
-    return v != 0;
-  }
+  if (!IsDspIdx0()) return RelayRecordWord(m) != 0;
   if (e.chanMode == ENC_MODE_LOCAL && m < 32)
     return __atomic_load_n(&g_pDspInitPara->recPool[m].word[rec_pool::kRecordSub / 4], __ATOMIC_ACQUIRE) != 0;
   if (e.chanMode == ENC_MODE_IPC && m >= kIpcMainRecord)
@@ -101,7 +98,7 @@ int32_t StreamPack(int32_t record, VENC_STREAM_S* frame, int32_t isVideo) {
   // Audio of a channel goes into each of its streams that carries audio.
   for (uint32_t rec : {e->mainIdx, e->subIdx}) {
     EncCtrl* r = EncRecord(rec);
-    if (!r || !r->bValid || g_EncParam[rec].streamType != kStreamVideoAudio || r->bAudioJustOn) continue;
+    if (!r || !r->bValid || LoadShared(g_EncParam[rec].streamType) != kStreamVideoAudio || r->bAudioJustOn) continue;
     if ((e->chanMode == ENC_MODE_IPC || e->chanMode == ENC_MODE_CLOUD) && !r->pack.bAudioCarrier) continue;
     const uint32_t f = rec == e->mainIdx ? mainFlags : subFlags;
     if (f & (PT_PS | PT_PS_NET_HEAD)) StreamPackAudioPS(static_cast<int32_t>(rec), frame);

@@ -45,7 +45,7 @@ int32_t InitStreamPack() {
   SubRecStoreType = 0;
   NetStoreType = pt == 1 ? 1 : (pt & ~1u);
   SubNetStoreType = spt;
-  std::memset(g_RelayRecFlags, 0, sizeof g_RelayRecFlags);
+  ClearRelayFlags();
   printf("Src packetType=0x%x subPacketType=0x%x  RecStoreType=0x%x NetStoreType=0x%x SubRecStoreType=0x%x "
          "SubNetStoreType=0x%x\n",
          pt, spt, RecStoreType, NetStoreType, SubRecStoreType, SubNetStoreType);

@@ -48,6 +48,12 @@ uint32_t& FailCnt(uint32_t c) { return viParam[c].coaxWords[0]; }
 uint32_t& FreqCfm(uint32_t c) { return viParam[c].coaxWords[1]; }
 uint32_t& Freq(uint32_t c) { return viParam[c].coaxWords[2]; }
 
+// The confirmed frequency, read under the channel's lock that the exchange writes it under.
+uint32_t ConfirmedFreq(uint32_t c) {
+  std::lock_guard<OsalMutex> g(viCoaxLock[c]);
+  return FreqCfm(c);
+}
+
 CoaxReq ReqFor(uint32_t chan) {
   CoaxReq r{};
   r.chip = static_cast<uint8_t>(viParam[chan].hdAdChip);
@@ -78,8 +84,10 @@ int32_t SendUp(uint32_t type, const void* body, uint32_t len) {
 
 void SendAbility(uint32_t chan, uint32_t capable) {
   if (Dip()->dspIdx == 0) {
+    // The detection and frequency-sync threads both set bits of the mask.
     uint32_t& mask = g_pDspInitPara->reserved[reserved_word::kCoaxMask];
-    mask = capable ? mask | (1u << chan) : mask & ~(1u << chan);
+    if (capable) __atomic_fetch_or(&mask, 1u << chan, __ATOMIC_RELAXED);
+    else __atomic_fetch_and(&mask, ~(1u << chan), __ATOMIC_RELAXED);
     return;
   }
   CoaxPtzAbility a{static_cast<uint8_t>(chan), static_cast<uint8_t>(capable ? 1 : 0)};
@@ -98,24 +106,23 @@ int32_t Exchange(uint32_t chan, const char* func, uint32_t failPeriod, bool* pVa
     std::memcpy(r.cmd, CoaxKeepaliveTemplate, 7);
   }
   r.sum = CoaxSum(r.cmd);
-  bool readOk = false;
-  {
-    std::lock_guard<OsalMutex> g(viCoaxLock[chan]);
-    uint32_t limit = coaxPeriod[chan] <= 10 ? 2 * coaxPeriod[chan] : 20;
-    if (FailCnt(chan) >= limit) {
-      FailCnt(chan) = 0;
-      Freq(chan) ^= 1;
-      if (Debug()) printf("chan = %d,ptz change freq to %d\n", chan, Freq(chan));
-    }
-    r.freq = static_cast<uint8_t>(Freq(chan));
-    if (int ret = HdIoctl(AD_SET_PTZ_BY_COAX, &r)) {
-      printf("Func: %s, failed\n", func);
-      return ret;
-    }
-    SleepMs(40);
-    r.bRead = 1;
-    readOk = HdIoctl(AD_GET_PTZ_REPLY, &r) == 0;
+  // The bump and frequency-sync threads both run this exchange; the channel's coax
+  // words and counters change under its lock.
+  std::lock_guard<OsalMutex> g(viCoaxLock[chan]);
+  uint32_t limit = coaxPeriod[chan] <= 10 ? 2 * coaxPeriod[chan] : 20;
+  if (FailCnt(chan) >= limit) {
+    FailCnt(chan) = 0;
+    Freq(chan) ^= 1;
+    if (Debug()) printf("chan = %d,ptz change freq to %d\n", chan, Freq(chan));
   }
+  r.freq = static_cast<uint8_t>(Freq(chan));
+  if (int ret = HdIoctl(AD_SET_PTZ_BY_COAX, &r)) {
+    printf("Func: %s, failed\n", func);
+    return ret;
+  }
+  SleepMs(40);
+  r.bRead = 1;
+  const bool readOk = HdIoctl(AD_GET_PTZ_REPLY, &r) == 0;
   if (readOk && ValidReply(r)) {
     ++g_SuccCnt[chan];
     if (Debug())
@@ -229,7 +236,7 @@ int32_t HostSetPtzByCoax(uint32_t chan, uint32_t*, uint8_t* body) {
 void GetCoaxPtzReply() {
   for (uint32_t chan = 0; chan < ChanCnt(); ++chan) {
     const ViParam& p = viParam[chan];
-    if (!IsOwnOpen(chan) || p.bLossSig || !LoadShared(p.bHdMode) || LoadShared(p.bCoaxAble) != 1) continue;
+    if (!IsOwnOpen(chan) || LoadShared(p.bLossSig) || !LoadShared(p.bHdMode) || LoadShared(p.bCoaxAble) != 1) continue;
     CoaxReq r = ReqFor(chan);
     r.bRead = 1;
     bool ok;
@@ -246,7 +253,7 @@ void PollCoaxPtzReply() {
   for (uint32_t chan = 0; chan < ChanCnt(); ++chan) {
     const ViParam& p = viParam[chan];
     if (!IsOwnOpen(chan)) continue;
-    if (p.bLossSig || !LoadShared(p.bHdMode)) {
+    if (LoadShared(p.bLossSig) || !LoadShared(p.bHdMode)) {
       g_PollCnt[chan] = 0;
       continue;
     }
@@ -315,8 +322,11 @@ int32_t sendPtzFrqSyn(uint32_t chan) {
   if (int32_t r = Exchange(chan, "sendPtzFrqSyn", 2, &valid)) return r;
   if (valid) {
     StoreShared(viParam[chan].bCoaxAble, 1);
-    g_SuccCnt[chan] = 0;
-    if (FreqCfm(chan) == 1) SendCoaxCamCfg(chan);
+    {
+      std::lock_guard<OsalMutex> g(viCoaxLock[chan]);
+      g_SuccCnt[chan] = 0;
+    }
+    if (ConfirmedFreq(chan) == 1) SendCoaxCamCfg(chan);
   }
   SendAbility(chan, valid);
   return 0;
@@ -324,7 +334,7 @@ int32_t sendPtzFrqSyn(uint32_t chan) {
 
 void SendCoaxCamCfg(uint32_t chan) {
   uint32_t n = TviNormOfChan(chan);
-  if (FreqCfm(chan) != 1 || !LoadShared(viParam[chan].bCoaxAble) || n > 5) return;
+  if (ConfirmedFreq(chan) != 1 || !LoadShared(viParam[chan].bCoaxAble) || n > 5) return;
   uint8_t req[520] = {};
   req[0] = 1;
   req[1] = static_cast<uint8_t>(viParam[chan].hdAdChip);

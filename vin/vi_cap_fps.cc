@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kChanTaskBlock = 100;
 
-void Count(uint32_t chan, uint32_t word) { ++g_TaskStatus[kChanTaskBlock + chan].pos[word]; }
+void Count(uint32_t chan, uint32_t word) { BumpShared(g_TaskStatus[kChanTaskBlock + chan].pos[word]); }
 
 // The source and target capture rates of the rule; false keeps the ones read.
 bool CapRule(const ViParam& p, HI_S32* src, HI_S32* dst) {

@@ -44,24 +44,24 @@ bool IsOwn(uint32_t chan) { return chan < ChanCnt() && viParam[chan].ownerChip =
 bool IsOwnOpen(uint32_t chan) { return IsOwn(chan) && viParam[chan].bClosed != 1; }
 uint32_t RangeFirst() { return g_pLocalChanRange ? g_pLocalChanRange->first : 0; }
 void Count(uint32_t block, uint32_t counter) {
-  if (block < kTaskStatusBlocks && counter < kTaskStatusCounters) ++g_TaskStatus[block].pos[counter];
+  if (block < kTaskStatusBlocks && counter < kTaskStatusCounters) BumpShared(g_TaskStatus[block].pos[counter]);
 }
 
 // Waits for the start flag, ends the thread without local channels; names it.
-bool ThreadStart(const char* name, volatile uint32_t* flag, uint32_t pollMs) {
-  while (*flag == 0) SleepMs(pollMs);
+bool ThreadStart(const char* name, const uint32_t* flag, uint32_t pollMs) {
+  while (LoadShared(*flag) == 0) SleepMs(pollMs);
   if (!HasLocalViChan()) return false;
-  g_TaskStatus[1].inUse = 1;
+  StoreShared(g_TaskStatus[1].inUse, 1);
   SetThreadName(name, 0);
   return true;
 }
 
 void SetStatus(uint32_t chan, uint32_t vs, uint32_t loss) {
   uint32_t* w = g_pDspInitPara->chanStatus[chan].word;
-  w[34] = GetSdiViFps(chan);
-  w[chan_status::kReportedStd] = vs;
-  w[chan_status::kInputStd] = vs;
-  w[chan_status::kSignal] = 1 - (loss ? 1 : 0);
+  StoreShared(w[34], GetSdiViFps(chan));
+  StoreShared(w[chan_status::kReportedStd], vs);
+  StoreShared(w[chan_status::kInputStd], vs);
+  StoreShared(w[chan_status::kSignal], 1 - (loss ? 1 : 0));
 }
 
 void UserPic(uint32_t chan, uint32_t lost) {
@@ -99,7 +99,7 @@ void SdBoardRound() {
   ForEachSdPort([](uint32_t chan, uint32_t port, const AdSdStatus& st) {
       ViParam& p = viParam[chan];
       uint32_t loss = st.loss[port] ? 1 : 0;
-      if (loss != p.bLossSig) {
+      if (loss != LoadShared(p.bLossSig)) {
         Count(60 + chan, 0);
         StoreShared(p.bLossSig, loss);
         bool md = IsMdRunning(chan);
@@ -109,16 +109,16 @@ void SdBoardRound() {
           UserPic(chan, loss);
         }
         if (md) dspStartVDA(chan, 0);
-        g_pDspInitPara->chanStatus[chan].word[chan_status::kSignal] = 1 - loss;
+        StoreShared(g_pDspInitPara->chanStatus[chan].word[chan_status::kSignal], 1 - loss);
         Count(60 + chan, 1);
       }
       uint32_t vs = st.vs[port];
-      if (!loss && vs != p.vs && IsValidVs(vs)) {
+      if (!loss && vs != LoadShared(p.vs) && IsValidVs(vs)) {
         Count(1, 2);
-        p.vs = vs;
+        StoreShared(p.vs, vs);
         ReConfigViChnStd(chan, 1);
-        g_pDspInitPara->chanStatus[chan].word[chan_status::kReportedStd] = vs;
-        g_pDspInitPara->chanStatus[chan].word[chan_status::kInputStd] = vs;
+        StoreShared(g_pDspInitPara->chanStatus[chan].word[chan_status::kReportedStd], vs);
+        StoreShared(g_pDspInitPara->chanStatus[chan].word[chan_status::kInputStd], vs);
         Count(1, 3);
       }
   });
@@ -127,11 +127,11 @@ void SdBoardRound() {
 // viTypes 20-48: one channel of a round; true when it changed.
 bool HdChanRound(uint32_t chan) {
   ViParam& p = viParam[chan];
-  uint32_t st[2] = {p.bLossSig, p.vs};
+  uint32_t st[2] = {LoadShared(p.bLossSig), LoadShared(p.vs)};
   if (GetViChnVs(chan, st) != 0) return false;
   const uint32_t loss = st[0] ? 1 : 0, vs = st[1];
   bool changed = false;
-  if (loss != p.bLossSig) {
+  if (loss != LoadShared(p.bLossSig)) {
     StoreShared(p.bCoaxAble, 0);
     coaxPeriod[chan] = 2;
     printf(loss ? "chan %d, vi change from Video to No Video\n" : "chan %d, vi change from No Video to Video\n", chan);
@@ -148,15 +148,16 @@ bool HdChanRound(uint32_t chan) {
   if (!IsValidVs(vs)) return changed;  // a code between the table and the error line
   bool force = bForceViChange[chan] != 0;
   if (force) printf("chan = %d,bForceViChange\n", chan);
-  if (changed || vs != p.vs || force) {
+  const uint32_t oldVs = LoadShared(p.vs);
+  if (changed || vs != oldVs || force) {
     bForceViChange[chan] = 0;
-    const VideoStd& o = VideoStdOf(p.vs);
+    const VideoStd& o = VideoStdOf(oldVs);
     const VideoStd& n = VideoStdTable[vs];
     uint32_t bResChang = o.width != n.width || o.height != n.height;
-    if (vs != p.vs) printf("chan %d, vi change from %s to %s bResChang=%d \n", chan, o.name, n.name, bResChang);
-    p.fps = n.fps;
-    p.sizeClass = n.sizeClass;
-    p.vs = vs;
+    if (vs != oldVs) printf("chan %d, vi change from %s to %s bResChang=%d \n", chan, o.name, n.name, bResChang);
+    StoreShared(p.fps, n.fps);
+    StoreShared(p.sizeClass, n.sizeClass);
+    StoreShared(p.vs, vs);
     ReConfigViChnStd(chan, bResChang);
     if (p.bDoubleVpss) {
       if (int32_t r = ReconfigDoubleVpss(chan)) printf("%s(%d):failed with %#x!\n", "tskVideoDetect", __LINE__, r);
@@ -262,7 +263,7 @@ int32_t do_Norm_Statistics(NormStatRec* ns, uint32_t* prevNormStat, uint32_t* lo
     HdChanStatRec& s = HdChanStat[chan];
     uint32_t i = p.hdAdChip < kNormChips ? p.hdAdChip : 0;
     const uint32_t oldVs = p.vs;
-    lossChange[chan] = s.loss != p.bLossSig;
+    lossChange[chan] = s.loss != LoadShared(p.bLossSig);
     if (s.loss) {
       ++cnt[i][L];
       s.vs = 6;
@@ -312,7 +313,7 @@ int32_t do_Norm_Statistics(NormStatRec* ns, uint32_t* prevNormStat, uint32_t* lo
     const VideoStd& o = VideoStdOf(oldVs);
     const VideoStd& n = VideoStdOf(s.vs);
     bool differ = o.width != n.width || o.height != n.height || o.fps != n.fps;
-    bool lossNow = s.loss != p.bLossSig;
+    bool lossNow = s.loss != LoadShared(p.bLossSig);
     reconfig[chan] = ((s.vs != oldVs || lossNow) && differ) || lossNow;
   }
   for (HdChanStatRec& s : HdChanStat) s.bAway = 0;
@@ -398,13 +399,13 @@ void VideoDetectMixRound() {
     const HdChanStatRec& s = HdChanStat[chan];
     if (!IsValidVs(s.vs)) continue;
     const VideoStd& v = VideoStdTable[s.vs];
-    p.vs = s.vs;
+    StoreShared(p.vs, s.vs);
     StoreShared(p.bLossSig, s.loss ? 1 : 0);
     StoreShared(p.bHdMode, v.bHd);
-    p.width = !v.bHd && g_AdChip.bWD1Double ? 1920 : v.width;
-    p.height = v.height;
-    p.fps = v.fps;
-    p.sizeClass = v.sizeClass;
+    StoreShared(p.width, !v.bHd && g_AdChip.bWD1Double ? 1920 : v.width);
+    StoreShared(p.height, v.height);
+    StoreShared(p.fps, v.fps);
+    StoreShared(p.sizeClass, v.sizeClass);
     if (!LoadShared(p.bChnEnabled)) {
       if (int32_t r = enable_ViChan(chan)) {
         printf("Func: %s, HI_MPI_VI_EnableChn fail chan = %d viChn %d, s32Ret %x\n", "tskVideoDetectMix", chan,
@@ -428,7 +429,7 @@ void VideoDetectMixRound() {
     }
     HI_S32 viChn = static_cast<HI_S32>(p.ViChn);
     bool nvpIrq = d->boardTypeEx == 29 && !d->bNvpDetect;
-    if (p.bLossSig) {
+    if (LoadShared(p.bLossSig)) {
       if (nvpIrq) HI_MPI_VI_DisableChnInterrupt(viChn);
       HI_MPI_VI_EnableUserPic(viChn);
     } else {
@@ -437,10 +438,12 @@ void VideoDetectMixRound() {
     }
     const HdChanStatRec& s = HdChanStat[chan];
     uint32_t* w = g_pDspInitPara->chanStatus[chan].word;
-    w[chan_status::kReportedStd] = w[chan_status::kInputStd] = s.bAway ? s.awayVs : p.vs;
-    w[43] = s.bAway ? 1 : 0;
-    w[34] = GetSdiViFps(chan);
-    w[chan_status::kSignal] = p.vs == 0 ? 0 : 1 - p.bLossSig;
+    const uint32_t reported = s.bAway ? s.awayVs : p.vs;
+    StoreShared(w[chan_status::kReportedStd], reported);
+    StoreShared(w[chan_status::kInputStd], reported);
+    StoreShared(w[43], s.bAway ? 1 : 0);
+    StoreShared(w[34], GetSdiViFps(chan));
+    StoreShared(w[chan_status::kSignal], p.vs == 0 ? 0 : 1 - LoadShared(p.bLossSig));
   }
   if (d->viType == 46 && d->dspIdx == 0 && any && d->boardTypeEx != 29) {
     uint32_t m = d->vgaMode[0];
@@ -471,9 +474,10 @@ void* tskVideoDetectMix(void*) {
 
 void VideoErrDetectStep(uint32_t chan) {
   ViParam& p = viParam[chan];
-  HI_S32 viChn = static_cast<HI_S32>(p.ViChn);
+  // The channel's VI device and channel change under the reconfiguration lock.
   std::lock_guard<OsalMutex> g1(ViReconfigLock);
   std::lock_guard<OsalMutex> g2(viFrameLock[chan]);
+  HI_S32 viChn = static_cast<HI_S32>(p.ViChn);
   if (HI_S32 r = HI_MPI_VI_SetFrameDepth(viChn, 1)) {
     printf("Func: %s, HI_MPI_VI_SetFrameDepth fail viChn %d, s32Ret %x\n", "tskVideoERRDetect", viChn, r);
     return;
@@ -501,7 +505,7 @@ void* tskVideoERRDetect(void*) {
   if (!ThreadStart("dspViErrDetect", &g_pDspInitPara->readyFlag, 5)) return nullptr;
   for (;;) {
     for (uint32_t chan = 0; chan < ChanCnt(); ++chan) {
-      if (!IsOwnOpen(chan) || viParam[chan].bLossSig) continue;
+      if (!IsOwnOpen(chan) || LoadShared(viParam[chan].bLossSig)) continue;
       VideoErrDetectStep(chan);
       SleepMs(10);
     }

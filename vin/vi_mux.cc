@@ -102,11 +102,12 @@ void UpdateViParam(uint32_t code) {
       uint32_t vs = HdChanStat[c].vs;
       if (!IsValidVs(vs)) continue;
       const VideoStd& s = VideoStdTable[vs];
-      p.vs = vs;
-      p.width = s.width;
-      p.height = s.height;
-      p.fps = s.fps;
-      p.sizeClass = s.sizeClass;
+      // The period thread reads these words meanwhile.
+      StoreShared(p.vs, vs);
+      StoreShared(p.width, s.width);
+      StoreShared(p.height, s.height);
+      StoreShared(p.fps, s.fps);
+      StoreShared(p.sizeClass, s.sizeClass);
       p.ViDev = d;
       p.ViChn = MuxSlotViChn(vt, d, k, four);
       SetEncViSrcParam(c, p.vs, p.sizeClass, p.fps, p.width, p.height);
@@ -441,7 +442,7 @@ int32_t ReConfigViuClk(uint32_t chan) {
     printf("chan=%d viParam[chan].ViDev=%d error\n", chan, p.ViDev);
     return -1;
   }
-  HI_U32 v = p.bLossSig ? 1 : (p.ViDev & 1) ? 2 : 0;
+  HI_U32 v = LoadShared(p.bLossSig) ? 1 : (p.ViDev & 1) ? 2 : 0;
   HI_S32 r = HI_MPI_SYS_SetReg(kClkReg[p.ViDev], v);
   if (r) printf("func %s line %d error with %#x\n", "ReConfigViuClk", __LINE__, r);
   return r;
@@ -452,7 +453,7 @@ int32_t ConfigSysClk(uint32_t kind) {
   if (kind > 2) return -1;
   uint32_t hd = 0, sd = 0, none = 0;
   for (uint32_t c = 0; c < ChanCnt(); ++c) {
-    if (viParam[c].bLossSig) ++none;
+    if (LoadShared(viParam[c].bLossSig)) ++none;
     else if (viParam[c].bHdMode) ++hd;
     else ++sd;
   }

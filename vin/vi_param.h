@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/osal/osal.h"
+#include "core/shared_word.h"
 #include "platform/mpi_vi.h"
 
 inline constexpr uint32_t kViParamCnt = 32;
@@ -120,12 +121,6 @@ inline constexpr uint32_t GpioLevel(uint32_t w) { return (w >> 15) & 1; }
 inline constexpr uint32_t GpioWord(uint32_t row, uint32_t bit, uint32_t value) {
   return (row & 0xFFF) | ((bit & 7) << 12) | ((value & 1) << 15);
 }
-
-// Words that one thread writes while another reads them without a lock (a channel's
-// signal, HD mode and coax ability, the SD chips' answers) are read and written
-// through these, so that the struct stays plain.
-inline uint32_t LoadShared(const uint32_t& w) { return __atomic_load_n(&w, __ATOMIC_ACQUIRE); }
-inline void StoreShared(uint32_t& w, uint32_t v) { __atomic_store_n(&w, v, __ATOMIC_RELEASE); }
 
 // True when this chip captures `chan` and the board uses it.
 bool IsViChanServed(uint32_t chan);

@@ -423,7 +423,7 @@ int32_t HostSetAllEncDspDisp(uint32_t, uint32_t*, uint8_t* pBody) {
       continue;
     }
     const uint32_t block = kChanTaskBlock + chan;
-    if (block < kTaskStatusBlocks) ++g_TaskStatus[block].pos[kAllEncDispCounter];
+    if (block < kTaskStatusBlocks) BumpShared(g_TaskStatus[block].pos[kAllEncDispCounter]);
     SetEncDspDisp(chan, disp, g_PrevDisp[disp].voDev, e.req.voChn, e.bOpen, 0);
     ++applied;
     lastDisp = disp;

@@ -100,7 +100,7 @@ int32_t ConfigMixVi(uint32_t chan) {
     if (h) {
       CtrlSdSignal(p.sdAdChip, p.sdAdChn, 0);
       SetZevioGpio(GpioRow(p.pathGpio), GpioBit(p.pathGpio), !GpioLevel(p.pathGpio));
-      if (!p.bLossSig) {
+      if (!LoadShared(p.bLossSig)) {
         ArmEqualiser(chan);
         HdPathOn(chan, true);
       } else {
@@ -113,7 +113,7 @@ int32_t ConfigMixVi(uint32_t chan) {
     }
   } else {
     if (h) {
-      if (!p.bLossSig) {
+      if (!LoadShared(p.bLossSig)) {
         ArmEqualiser(chan);
         HdPathOn(chan, true);
         printf("chan = %d,open Hd\n", chan);
@@ -226,7 +226,7 @@ void ReConfigViChnStd(uint32_t chan, uint32_t bRefresh) {
         std::lock_guard<OsalMutex> g7(viAttrLock[chan]);
         StartViByChn(chan, &g_ViChnAttrMain[chan], &g_ViChnAttrMinor[chan], 0);
       }
-      if (p.bLossSig) HI_MPI_VI_EnableUserPic(static_cast<HI_S32>(p.ViChn));
+      if (LoadShared(p.bLossSig)) HI_MPI_VI_EnableUserPic(static_cast<HI_S32>(p.ViChn));
       else HI_MPI_VI_DisableUserPic(static_cast<HI_S32>(p.ViChn));
       if (md) dspStartVDA(chan, 0);
     }
@@ -257,7 +257,7 @@ void RefreshViFieldMode(uint32_t chan) {
 int32_t HostSetViChanMode(uint32_t chan, uint32_t* pParam, uint8_t*) {
   const DspInitPara* d = Dip();
   const uint32_t param = pParam ? *pParam : 0;
-  if (chan < kViParamCnt && 132 + chan < kTaskStatusBlocks) g_TaskStatus[132 + chan].pos[91] = param;
+  if (chan < kViParamCnt && 132 + chan < kTaskStatusBlocks) StoreShared(g_TaskStatus[132 + chan].pos[91], param);
   if (d->viType >= 20 && d->viType <= 30) return HOST_CMD_OK;
   if (!IsViChanServed(chan)) return HOST_CMD_OK;
   ViParam& p = viParam[chan];

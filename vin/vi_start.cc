@@ -192,7 +192,7 @@ int32_t RunInitVi() {
   InitViDev();
   InitViChn();
   for (uint32_t chan = 0; chan < cnt; ++chan) {
-    g_TaskStatus[kViTaskBlockBase + chan].inUse = 1;
+    StoreShared(g_TaskStatus[kViTaskBlockBase + chan].inUse, 1);
     if (!IsViChanServed(chan)) continue;
     if (SetupChannelGroups(d, chan, doubleVpss) != 0) return -1;
   }

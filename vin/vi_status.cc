@@ -236,7 +236,7 @@ int32_t Tp2802AdjustEqGain(uint32_t chan) {
   uint32_t code = AdBuildCode();
   if (code > 3) return 0;
   uint8_t variant = code == 2 ? 1 : code == 3 ? 2 : 0;
-  if (eqRun[chan] != 1 || viParam[chan].bLossSig) return 0;
+  if (eqRun[chan] != 1 || LoadShared(viParam[chan].bLossSig)) return 0;
   if (uint32_t fixed = Dip()->reserved[reserved_word::kAdThreshold]) {
     if (EqIoctl(chan, AD_EQ_WRITE, fixed == 2 ? 7 : 0, 0, variant, nullptr) != 0) {
       printf("set soft eq failed");
@@ -427,7 +427,7 @@ int32_t GetViChnVs(uint32_t chan, uint32_t out[2]) {
     printf("pVi->dspIdx=%d g_pDspInitPara->dspIdx=%d error\n", p.ownerChip, d->dspIdx);
     return -1;
   }
-  uint32_t loss = p.bLossSig, vs = p.vs, raw = 0;
+  uint32_t loss = LoadShared(p.bLossSig), vs = LoadShared(p.vs), raw = 0;
   bool detectWord = true;
   switch (d->boardType) {
     case 22:
@@ -473,7 +473,7 @@ int32_t GetViChnVs(uint32_t chan, uint32_t out[2]) {
     else if (vs == kVsPal) vs = kVsWd1Pal;
   }
   if (detectWord)
-    g_pDspInitPara->chanStatus[chan].word[8] = (vs & 0x7F) | (loss ? 0x80u : 0) | (raw << 8) | (d->boardType << 24);
+    StoreShared(g_pDspInitPara->chanStatus[chan].word[8], (vs & 0x7F) | (loss ? 0x80u : 0) | (raw << 8) | (d->boardType << 24));
   out[0] = loss;
   out[1] = vs;
   return 0;

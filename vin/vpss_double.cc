@@ -22,7 +22,7 @@ constexpr uint32_t kMinTargetW = 1280, kMinTargetH = 720;
 constexpr uint64_t kNoRateCtrlArea = 1280 * 720;  // at most this, the main group runs unthrottled
 constexpr int32_t kMinGrpFps = 12;
 
-void Count(uint32_t chan, uint32_t word) { ++g_TaskStatus[kChanTaskBlock + chan].pos[word]; }
+void Count(uint32_t chan, uint32_t word) { BumpShared(g_TaskStatus[kChanTaskBlock + chan].pos[word]); }
 
 bool IsCbr(HI_S32 m) { return m == VENC_RC_MODE_H264CBR || m == VENC_RC_MODE_H264CBRv2; }
 

@@ -60,6 +60,18 @@ class Run:
         with open(os.path.join(self.out, "hostemu.log")) as f:
             return f.read()
 
+    def race_reports(self):
+        """The ThreadSanitizer reports in the chip logs (a TSan build of dspmedia writes
+        them to its stderr), joined; "" when there are none."""
+        found = []
+        for name in sorted(os.listdir(self.out)):
+            if name.startswith("chip") and name.endswith(".log"):
+                text = read_text(os.path.join(self.out, name))
+                for rep in text.split("==================")[1:]:
+                    if "WARNING: ThreadSanitizer" in rep:
+                        found.append("--- %s\n%s" % (name, rep.strip()))
+        return "\n".join(found)
+
     def describe(self):
         text = "exit %s\nstdout:\n%s\n" % (self.returncode, self.stdout)
         for name in sorted(os.listdir(self.out)):
@@ -80,7 +92,16 @@ def run_hostemu(test, *extra, prof="cascade_further.profile", dspmedia=None, env
     test.addCleanup(shutil.rmtree, out, True)
     proc = subprocess.run(hostemu_cmd(out, *extra, prof=prof, dspmedia=dspmedia), env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=timeout)
-    return Run(out, proc, proc.stdout)
+    return finished_run(out, proc)
+
+
+def finished_run(out, proc):
+    """The Run of a finished hostemu; fails when a TSan build reported data races."""
+    run = Run(out, proc, proc.stdout)
+    races = run.race_reports()
+    if races:
+        raise AssertionError("data races reported by the TSan build:\n" + races)
+    return run
 
 
 def wait_for(pred, timeout, what):

@@ -87,7 +87,7 @@ class Cascade(unittest.TestCase):
         cmd = [e2e_util.ARGS.hostemu, "--profile", self.profile, "--dspmedia", e2e_util.ARGS.dspmedia, "--out", out,
                "--script", self.script(script_lines)] + list(extra)
         proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
-        return e2e_util.Run(out, proc, proc.stdout)
+        return e2e_util.finished_run(out, proc)
 
     def test_three_chips_come_up_and_answer_pciv_messages(self):
         lines = ["link %d %s expect=%s chip=2" % step for step in LINK_STEPS]
