@@ -109,6 +109,16 @@ ChnRef LockChn(VENC_CHN c) {
   return r;
 }
 
+// Runs `f` on the channel under its lock: HI_SUCCESS, or HI_ERR_VENC_UNEXIST when
+// there is no such channel.
+template <typename F>
+HI_S32 WithChn(VENC_CHN chn, F&& f) {
+  ChnRef ref = LockChn(chn);
+  if (!ref.ch) return HI_ERR_VENC_UNEXIST;
+  f(*ref.ch);
+  return HI_SUCCESS;
+}
+
 void Signal(Chn* ch) {
   if (ch->fd < 0) return;
   uint64_t one = 1;
@@ -323,11 +333,7 @@ HI_S32 HI_MPI_VENC_StartRecvPic(VENC_CHN chn) {
 
 HI_S32 HI_MPI_VENC_StopRecvPic(VENC_CHN chn) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_StopRecvPic", "chn=%d", chn)) return r;
-  ChnRef ref = LockChn(chn);
-  Chn* ch = ref.ch.get();
-  if (!ch) return HI_ERR_VENC_UNEXIST;
-  ch->recv = false;
-  return HI_SUCCESS;
+  return WithChn(chn, [&](Chn& c) { c.recv = false; });
 }
 
 HI_S32 HI_MPI_VENC_SetChnAttr(VENC_CHN chn, const VENC_CHN_ATTR_S* pAttr) {
@@ -354,31 +360,19 @@ HI_S32 HI_MPI_VENC_SetChnAttr(VENC_CHN chn, const VENC_CHN_ATTR_S* pAttr) {
 HI_S32 HI_MPI_VENC_GetChnAttr(VENC_CHN chn, VENC_CHN_ATTR_S* pAttr) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_GetChnAttr", "chn=%d", chn)) return r;
   if (!pAttr) return HI_ERR_VENC_NULL_PTR;
-  ChnRef ref = LockChn(chn);
-  Chn* ch = ref.ch.get();
-  if (!ch) return HI_ERR_VENC_UNEXIST;
-  *pAttr = ch->attr;
-  return HI_SUCCESS;
+  return WithChn(chn, [&](Chn& c) { *pAttr = c.attr; });
 }
 
 HI_S32 HI_MPI_VENC_SetMaxStreamCnt(VENC_CHN chn, HI_U32 u32MaxStrmCnt) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_SetMaxStreamCnt", "chn=%d cnt=%u", chn, u32MaxStrmCnt)) return r;
   if (u32MaxStrmCnt < 1 || u32MaxStrmCnt > 64) return HI_ERR_VENC_ILLEGAL_PARAM;
-  ChnRef ref = LockChn(chn);
-  Chn* ch = ref.ch.get();
-  if (!ch) return HI_ERR_VENC_UNEXIST;
-  ch->maxStreams = u32MaxStrmCnt;
-  return HI_SUCCESS;
+  return WithChn(chn, [&](Chn& c) { c.maxStreams = u32MaxStrmCnt; });
 }
 
 HI_S32 HI_MPI_VENC_GetH264Vui(VENC_CHN chn, VENC_PARAM_H264_VUI_S* pVui) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_GetH264Vui", "chn=%d", chn)) return r;
   if (!pVui) return HI_ERR_VENC_NULL_PTR;
-  ChnRef ref = LockChn(chn);
-  Chn* ch = ref.ch.get();
-  if (!ch) return HI_ERR_VENC_UNEXIST;
-  *pVui = ch->vui;
-  return HI_SUCCESS;
+  return WithChn(chn, [&](Chn& c) { *pVui = c.vui; });
 }
 
 HI_S32 HI_MPI_VENC_SetH264Vui(VENC_CHN chn, const VENC_PARAM_H264_VUI_S* pVui) {
@@ -386,40 +380,24 @@ HI_S32 HI_MPI_VENC_SetH264Vui(VENC_CHN chn, const VENC_PARAM_H264_VUI_S* pVui) {
                                 pVui ? pVui->num_units_in_tick : 0, pVui ? pVui->time_scale : 0))
     return r;
   if (!pVui) return HI_ERR_VENC_NULL_PTR;
-  ChnRef ref = LockChn(chn);
-  Chn* ch = ref.ch.get();
-  if (!ch) return HI_ERR_VENC_UNEXIST;
-  ch->vui = *pVui;
-  return HI_SUCCESS;
+  return WithChn(chn, [&](Chn& c) { c.vui = *pVui; });
 }
 
 HI_S32 HI_MPI_VENC_GetRcPara(VENC_CHN chn, VENC_RC_PARAM_S* pRc) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_GetRcPara", "chn=%d", chn)) return r;
   if (!pRc) return HI_ERR_VENC_NULL_PTR;
-  ChnRef ref = LockChn(chn);
-  Chn* ch = ref.ch.get();
-  if (!ch) return HI_ERR_VENC_UNEXIST;
-  *pRc = ch->rc;
-  return HI_SUCCESS;
+  return WithChn(chn, [&](Chn& c) { *pRc = c.rc; });
 }
 
 HI_S32 HI_MPI_VENC_SetRcPara(VENC_CHN chn, const VENC_RC_PARAM_S* pRc) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_SetRcPara", "chn=%d", chn)) return r;
   if (!pRc) return HI_ERR_VENC_NULL_PTR;
-  ChnRef ref = LockChn(chn);
-  Chn* ch = ref.ch.get();
-  if (!ch) return HI_ERR_VENC_UNEXIST;
-  ch->rc = *pRc;
-  return HI_SUCCESS;
+  return WithChn(chn, [&](Chn& c) { c.rc = *pRc; });
 }
 
 HI_S32 HI_MPI_VENC_SetH264eRefMode(VENC_CHN chn, HI_U32 mode) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_SetH264eRefMode", "chn=%d mode=%u", chn, mode)) return r;
-  ChnRef ref = LockChn(chn);
-  Chn* ch = ref.ch.get();
-  if (!ch) return HI_ERR_VENC_UNEXIST;
-  ch->refMode = mode;
-  return HI_SUCCESS;
+  return WithChn(chn, [&](Chn& c) { c.refMode = mode; });
 }
 
 HI_S32 HI_MPI_VENC_SetGrpFrmRate(VENC_GRP grp, const VENC_GRP_FRMRATE_S* pRate) {
@@ -438,11 +416,7 @@ HI_S32 HI_MPI_VENC_SetGrpFrmRate(VENC_GRP grp, const VENC_GRP_FRMRATE_S* pRate) 
 
 HI_S32 HI_MPI_VENC_RequestIDR(VENC_CHN chn) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_RequestIDR", "chn=%d", chn)) return r;
-  ChnRef ref = LockChn(chn);
-  Chn* ch = ref.ch.get();
-  if (!ch) return HI_ERR_VENC_UNEXIST;
-  ch->idrRequested = true;
-  return HI_SUCCESS;
+  return WithChn(chn, [&](Chn& c) { c.idrRequested = true; });
 }
 
 HI_S32 HI_MPI_VENC_Query(VENC_CHN chn, VENC_CHN_STAT_S* pStat) {

@@ -51,6 +51,19 @@ bool IsOwn(uint32_t chan) {
   return chan < kViParamCnt && chan < g_pDspInitPara->encChanCnt && viParam[chan].ownerChip == g_pDspInitPara->dspIdx;
 }
 
+// A BT1120 or CDR loopback request and its line.
+int32_t PathLoopback(uint32_t code, const char* path, const char* err, uint32_t chip, uint32_t inChn, uint32_t outChn,
+                     uint32_t enable) {
+  int32_t r = Loopback(code, {chip, enable, inChn, outChn}, err);
+  if (r >= 0) {
+    if (enable)
+      printf("Enable %s loopback channel %d (in) to channel %d (out)\n", path, inChn, outChn);
+    else
+      printf("Disable %s loopback channel %d (out)\n", path, outChn);
+  }
+  return r;
+}
+
 }  // namespace
 
 int32_t Cx25930ReadReg(uint32_t chip, uint32_t reg, uint32_t* pValue) { return CxRead(CX25930_READ_REG, chip, reg, pValue); }
@@ -76,25 +89,12 @@ int32_t Cx25930GetFormat(uint32_t chip, uint32_t chn, uint32_t* pFmt) {
 }
 
 int32_t Cx25930SetBt1120Loopback(uint32_t chip, uint32_t inChn, uint32_t outChn, uint32_t enable) {
-  int32_t r = Loopback(CX25930_SET_BT1120_LOOPBACK, {chip, enable, inChn, outChn}, "Failed to set video bt1120 loopback");
-  if (r >= 0) {
-    if (enable)
-      printf("Enable BT1120 loopback channel %d (in) to channel %d (out)\n", inChn, outChn);
-    else
-      printf("Disable BT1120 loopback channel %d (out)\n", outChn);
-  }
-  return r;
+  return PathLoopback(CX25930_SET_BT1120_LOOPBACK, "BT1120", "Failed to set video bt1120 loopback", chip, inChn, outChn,
+                      enable);
 }
 
 int32_t Cx25930SetCdrLoopback(uint32_t chip, uint32_t inChn, uint32_t outChn, uint32_t enable) {
-  int32_t r = Loopback(CX25930_SET_CDR_LOOPBACK, {chip, enable, inChn, outChn}, "Failed to set video cdr loopback");
-  if (r >= 0) {
-    if (enable)
-      printf("Enable CDR loopback channel %d (in) to channel %d (out)\n", inChn, outChn);
-    else
-      printf("Disable CDR loopback channel %d (out)\n", outChn);
-  }
-  return r;
+  return PathLoopback(CX25930_SET_CDR_LOOPBACK, "CDR", "Failed to set video cdr loopback", chip, inChn, outChn, enable);
 }
 
 int32_t Cx25930SetEqLoopback(uint32_t chip, uint32_t value, uint32_t mode, uint32_t enable) {
