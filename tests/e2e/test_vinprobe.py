@@ -97,7 +97,7 @@ class VinprobeArguments(unittest.TestCase):
         return p.returncode, p.stdout.splitlines(), logs
 
     def test_bad_or_missing_argument_probes_nothing(self):
-        for args in ([], ["abc"], ["1;reboot"], ["0x10"], ["2147483648"], [""], ["1", "2"]):
+        for args in ([], ["abc"], ["1;reboot"], ["0x10"], ["2147483648"], [""], ["x", "1"]):
             with self.subTest(args=args):
                 rc, out, logs = self.probe(args)
                 self.assertEqual(rc, 255)
@@ -106,9 +106,10 @@ class VinprobeArguments(unittest.TestCase):
                 self.assertEqual(logs, {"board": "", "shell": ""})
 
     def test_gpio_type_passes_unchanged(self):
-        for arg in ("-12345", "-2147483648", "7"):
-            with self.subTest(arg=arg):
-                rc, out, logs = self.probe([arg])
+        for args in (["-12345"], ["-2147483648"], ["7", "more"]):
+            with self.subTest(args=args):
+                arg = args[0]
+                rc, out, logs = self.probe(args)
                 self.assertEqual(rc, 0, out)
                 cmd = "insmod extdrv/tp2806.ko gpioType=" + arg
                 self.assertIn("adNum tp2802:0,tp2806:1,tp2823:0,tw2964:0", out)

@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("start vinprobe [%s %s]\n", __DATE__, __TIME__);
   int32_t gpioType = 0;
-  if (argc != 2 || !ParseGpioType(argv[1], &gpioType)) {
-    // The argument ends up in a shell command line: nothing but a number goes there.
-    if (argc == 2) std::printf("vinprobe: gpioType must be a decimal integer, not '%s'\n", argv[1]);
+  // The first argument ends up in a shell command line: nothing but a number goes
+  // there. Further arguments are not looked at.
+  if (argc < 2 || !ParseGpioType(argv[1], &gpioType)) {
+    if (argc >= 2) std::printf("vinprobe: gpioType must be a decimal integer, not '%s'\n", argv[1]);
     std::printf("usage: vinprobe GPIOTYPE\n");
     return -1;
   }
