@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,11 @@ std::vector<std::string> ChildEnv(const std::string& runDir, uint32_t chip) {
 
 int32_t SpawnChip(const std::string& program, const std::string& runDir, uint32_t chip, const std::string& logPath,
                   ChipProc* out, std::string* err) {
+  return SpawnProgram(program, {}, runDir, chip, logPath, out, err);
+}
+
+int32_t SpawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& runDir,
+                     uint32_t chip, const std::string& logPath, ChipProc* out, std::string* err) {
   int logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (logFd < 0) {
     *err = "cannot create " + logPath + ": " + std::strerror(errno);
@@ -43,7 +49,11 @@ int32_t SpawnChip(const std::string& program, const std::string& runDir, uint32_
   for (std::string& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string prog = program;
-  char* argv[] = {prog.data(), nullptr};
+  std::vector<std::string> argStore = args;
+  std::vector<char*> argv = {prog.data()};
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string failMsg = "hostemu: cannot start " + program + "\n";
   rlimit lim{};
   int maxFd = getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < 65536 ? static_cast<int>(lim.rlim_cur) : 65536;
   pid_t parent = getpid();
@@ -60,9 +70,8 @@ int32_t SpawnChip(const std::string& program, const std::string& runDir, uint32_
     dup2(logFd, 1);
     dup2(logFd, 2);
     for (int fd = 3; fd < maxFd; ++fd) close(fd);
-    execve(prog.c_str(), argv, envp.data());
-    const char msg[] = "hostemu: cannot start the chip program\n";
-    ssize_t ignored = write(2, msg, sizeof(msg) - 1);
+    execve(prog.c_str(), argv.data(), envp.data());
+    ssize_t ignored = write(2, failMsg.data(), failMsg.size());
     (void)ignored;
     _exit(127);
   }
@@ -92,6 +101,18 @@ std::string DescribeChipExit(const ChipProc& p) {
   if (WIFEXITED(p.status)) return "exited " + std::to_string(WEXITSTATUS(p.status));
   if (WIFSIGNALED(p.status)) return "killed by signal " + std::to_string(WTERMSIG(p.status));
   return "ended";
+}
+
+bool WaitChipProc(ChipProc* p, int32_t timeoutMs, int32_t graceMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (ChipAlive(p)) {
+    if (std::chrono::steady_clock::now() >= end) {
+      StopChip(p, graceMs);
+      return false;
+    }
+    usleep(10 * 1000);
+  }
+  return p->ended;
 }
 
 void StopChip(ChipProc* p, int32_t graceMs) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ChipProc {
   uint32_t chip = 0;
@@ -18,6 +19,12 @@ struct ChipProc {
 // error into `logPath`. 0, or -1 with `err`.
 int32_t SpawnChip(const std::string& program, const std::string& runDir, uint32_t chip, const std::string& logPath,
                   ChipProc* out, std::string* err);
+// The same for any program of the run, with `args` after its name.
+int32_t SpawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& runDir,
+                     uint32_t chip, const std::string& logPath, ChipProc* out, std::string* err);
+// Waits up to timeoutMs for the process to end, then stops it (StopChip). True when
+// it ended by itself.
+bool WaitChipProc(ChipProc* p, int32_t timeoutMs, int32_t graceMs);
 // True while the process runs; collects its status once it has ended.
 bool ChipAlive(ChipProc* p);
 // "running", "exited 0", "killed by signal 9", ...

@@ -28,6 +28,7 @@
 #include "host/stream_files.h"
 #include "host/summary.h"
 #include "host/upward_reader.h"
+#include "host/vinprobe_step.h"
 #include "platform/clock.h"
 #include "platform/link_broker.h"
 #include "platform/physmem.h"
@@ -178,6 +179,7 @@ int32_t RunHostEmu(const HostEmuOptions& opts) {
   }
   for (Chip& c : chips) {
     if (setupFail) break;
+    if (!c.profile.vinprobe.empty()) RunVinprobeStep(ctx, c.id, c.profile.vinprobe, runDir);
     std::string logPath = outDir + "/chip" + std::to_string(c.id) + ".log";
     if (SpawnChip(opts.dspmedia, runDir, c.id, logPath, &c.proc, &err) != 0) {
       log.Printf("chip %u: %s", c.id, err.c_str());

@@ -35,6 +35,7 @@ constexpr TextOption kTextOptions[] = {
     {"--profile", &HostEmuOptions::profile},   {"--dspmedia", &HostEmuOptions::dspmedia},
     {"--script", &HostEmuOptions::script},     {"--out", &HostEmuOptions::outDir},
     {"--run", &HostEmuOptions::runDir},        {"--link-trace", &HostEmuOptions::linkTrace},
+    {"--vinprobe", &HostEmuOptions::vinprobe},
 };
 
 struct FlagOption {
@@ -69,6 +70,8 @@ std::string HostEmuHelp() {
              "                        the format is described in host/README.md\n"
              "  --chips N             number of chips, overriding the profile's \"chips\"\n"
              "  --dspmedia PATH       the chip program (default: " HOSTEMU_DEFAULT_DSPMEDIA ")\n"
+             "  --vinprobe PATH       the probe tool that a profile's \"vinprobe = GPIOTYPE\" runs\n"
+             "                        before each chip (default: vinprobe beside dspmedia)\n"
              "  --script FILE         host commands to send after the start, one a line:\n"
              "                        CODE CHAN PARAM [BODY] [chip=N], BODY hex:BYTES,\n"
              "                        file:PATH or zeros:N; also \"sleep MS\" and \"taskstatus\"\n"

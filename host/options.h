@@ -10,6 +10,7 @@ struct HostEmuOptions {
   std::string profile;          // board profile file
   uint32_t chips = 0;           // 0: as the profile says
   std::string dspmedia;         // the chip program
+  std::string vinprobe;         // the probe tool (empty: "vinprobe" beside dspmedia)
   std::string script;           // host command script (empty: none)
   std::string outDir;           // empty: a fresh folder under /tmp
   std::string runDir;           // empty: a fresh folder under /tmp

@@ -52,6 +52,15 @@ bool SetKey(std::string_view key, std::string_view value, const std::string& bas
     chip->boardLines.push_back(BoardLineWithPaths(value, baseDir));
     return true;
   }
+  if (key == "vinprobe") {
+    // One word, handed to the tool as it stands: the tool judges it.
+    if (SplitWords(value).size() != 1) {
+      *why = "vinprobe takes one word, the GPIO type";
+      return false;
+    }
+    chip->vinprobe = std::string(value);
+    return true;
+  }
   if (key == "chanParamFile") {
     chip->chanParamFile = JoinPath(baseDir, std::string(value));
     return true;
@@ -165,6 +174,7 @@ ChipProfile ProfileForChip(const BoardProfile& profile, uint32_t chip) {
   if (!it->second.unifontPath.empty()) r.unifontPath = it->second.unifontPath;
   if (!it->second.chanParamFile.empty()) r.chanParamFile = it->second.chanParamFile;
   if (!it->second.boardLines.empty()) r.boardLines = it->second.boardLines;
+  if (!it->second.vinprobe.empty()) r.vinprobe = it->second.vinprobe;
   return r;
 }
 

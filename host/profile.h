@@ -15,6 +15,7 @@ struct ChipProfile {
   std::string unifontPath;    // glyph source for fonts = unifont
   std::string chanParamFile;  // raw bytes for the channel parameter area
   std::vector<std::string> boardLines;  // the board simulator's lines ("board = ...")
+  std::string vinprobe;       // GPIO type for the probe tool run before the chip; empty: none
 };
 
 struct BoardProfile {

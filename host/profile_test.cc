@@ -68,6 +68,8 @@ TEST(BoardProfile, RefusesBadLinesNamingThem) {
       "[chip 32]",
       "[board 1]",
       "[chip 1",
+      "vinprobe = 1 2",      // one word
+      "vinprobe =",
   };
   for (const char* line : bad) {
     BoardProfile p;
@@ -79,6 +81,18 @@ TEST(BoardProfile, RefusesBadLinesNamingThem) {
   std::string err;
   EXPECT_EQ(ParseBoardProfile("chips = 1\n[chip 2]\ndspIdx = 2\n", ".", &p, &err), -1);  // beyond chips
   EXPECT_EQ(ParseBoardProfile("[chip 1]\nchips = 1\n", ".", &p, &err), -1);             // board-wide key in a section
+}
+
+TEST(BoardProfile, VinprobeBoardWideOrPerChip) {
+  BoardProfile p;
+  std::string err;
+  ASSERT_EQ(ParseBoardProfile("chips = 3\nvinprobe = -12\n[chip 2]\nvinprobe = 7x\n", ".", &p, &err), 0) << err;
+  EXPECT_EQ(ProfileForChip(p, 1).vinprobe, "-12");
+  EXPECT_EQ(ProfileForChip(p, 2).vinprobe, "7x");  // the tool judges its argument
+  EXPECT_EQ(ProfileForChip(p, 3).vinprobe, "-12");
+  ASSERT_EQ(ParseBoardProfile("chips = 2\n[chip 2]\nvinprobe = 3\n", ".", &p, &err), 0) << err;
+  EXPECT_EQ(ProfileForChip(p, 1).vinprobe, "");
+  EXPECT_EQ(ProfileForChip(p, 2).vinprobe, "3");
 }
 
 // Every shipped profile parses and names a machine variant and a channel count.

@@ -11,6 +11,7 @@
 
 #include "core/wire/dsp_init_para.h"
 #include "host/coax_msgs.h"
+#include "tools/vinprobe/vin_probe.h"
 
 struct CmdRecord {
   uint32_t line = 0;  // script line
@@ -46,6 +47,17 @@ struct TransferChanStats {
   std::map<uint32_t, uint32_t> byType;  // record type -> records
 };
 
+// The probe tool's run before the chip (profile key vinprobe).
+struct VinprobeRecord {
+  bool ran = false;
+  std::string gpioType;
+  int32_t exit = -1;        // exit status; -1 when it did not exit by itself
+  std::string ended;        // "exited 0", "killed by signal 15", ...
+  bool countsSeen = false;  // its "adNum ..." line was there
+  VinProbeCounts counts;
+  std::vector<std::string> insmod;  // its insmod commands, from the shell log
+};
+
 struct ChipStats {
   uint32_t chip = 0;
   int32_t pid = -1;
@@ -63,6 +75,7 @@ struct ChipStats {
   std::vector<LinkMsgRecord> linkMsgs;
   TaskStatusResult taskStatus;
   std::map<uint32_t, TransferChanStats> transfer;            // by transfer channel
+  VinprobeRecord vinprobe;
   std::string exit = "running";  // how the process ended
   std::vector<std::string> errors;
 };

@@ -125,6 +125,26 @@ void Streams(JsonOut* j, const ChipStats& c, const std::vector<StreamFileEntry>&
   j->EndArray();
 }
 
+// The probe tool's run before the chip, when the profile asked for one.
+void Vinprobe(JsonOut* j, const ChipStats& c) {
+  const VinprobeRecord& v = c.vinprobe;
+  if (!v.ran) return;
+  j->BeginObject("vinprobe");
+  j->Str("gpio_type", v.gpioType);
+  j->Int("exit", v.exit);
+  j->Str("ended", v.ended);
+  if (v.countsSeen) {
+    j->Num("tp2802", v.counts.tp2802);
+    j->Num("tp2806", v.counts.tp2806);
+    j->Num("tp2823", v.counts.tp2823);
+    j->Num("tw2964", v.counts.tw2964);
+  }
+  j->BeginArray("insmod");
+  for (const std::string& cmd : v.insmod) j->Str(nullptr, cmd);
+  j->EndArray();
+  j->EndObject();
+}
+
 void Chip(JsonOut* j, const ChipStats& c, const std::vector<StreamFileEntry>& streams) {
   j->BeginObject();
   j->Num("chip", c.chip);
@@ -150,6 +170,7 @@ void Chip(JsonOut* j, const ChipStats& c, const std::vector<StreamFileEntry>& st
   j->Num("pts_replies", c.ptsReplies);
   Coax(j, c);
   Commands(j, c);
+  Vinprobe(j, c);
   j->BeginObject("task_status");
   j->Bool("requested", c.taskStatus.requested);
   j->Bool("complete", c.taskStatus.complete);

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/board_i2c.h"
 #include "platform/board_profile.h"
 #include "platform/run_env.h"
 
@@ -256,6 +257,9 @@ void BoardDevLogClear() {
   std::lock_guard<std::mutex> g(s.lock);
   s.lines.clear();
   s.i2cWritten.clear();
+  BoardI2cForget();
 }
+
+void BoardDevLogLine(const std::string& line) { LogLine(line); }
 
 }  // namespace plat

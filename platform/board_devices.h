@@ -20,5 +20,7 @@ std::unique_ptr<SimDevice> BoardDeviceOpen(const char* path, int flags);
 // "close P").
 std::vector<std::string> BoardDevLog();
 void BoardDevLogClear();
+// Adds one line to the log (the devices that live in files of their own).
+void BoardDevLogLine(const std::string& line);
 
 }  // namespace plat

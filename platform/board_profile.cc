@@ -217,6 +217,11 @@ BoardProfileSim ParseBoardProfileSim(const std::string& text, std::string* err) 
       BoardI2cReg reg{};
       ok = (in >> a >> r >> v) && ParseNum(a, &reg.addr) && ParseNum(r, &reg.reg) && ParseNum(v, &reg.value);
       if (ok) b.i2c.push_back(reg);
+    } else if (kind == "i2cdev") {
+      std::string a;
+      uint32_t addr = 0;
+      ok = (in >> a) && ParseNum(a, &addr) && addr <= 0xFF;
+      if (ok) b.i2cDevs.push_back(addr);
     } else if (kind == "at") {
       BoardEvent ev;
       std::string ms, rest;

@@ -6,6 +6,8 @@
 //       [yuv=PATH fmt=nv12|nv16]       a camera (one line)
 //   build B                            build byte of the HD decoder chip
 //   i2c ADDR REG VALUE                 an I2C register's value
+//   i2cdev ADDR                        a device at I2C address ADDR: with such lines
+//                                      only their and the i2c lines' addresses answer
 //   absent PATH                        a device node that does not open
 //   at MS EVENT                        EVENT happens MS milliseconds after the
 //                                      board was first read
@@ -56,6 +58,7 @@ struct BoardProfileSim {
   std::vector<BoardCam> cams;
   uint32_t build = 1;
   std::vector<BoardI2cReg> i2c;
+  std::vector<uint32_t> i2cDevs;  // i2cdev lines
   std::vector<std::string> absent;
   std::vector<BoardEvent> timeline;  // in profile order
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/board_devices.h"
+#include "platform/board_i2c.h"
 #include "platform/mcc_userdev.h"
 
 namespace plat {
@@ -25,6 +26,7 @@ DevTable& Table() {
     auto* table = new DevTable;
     table->factories["/dev/mcc_userdev"] = MccUserdevOpen;
     for (const char* const* p = kBoardDevicePaths; *p; ++p) table->factories[*p] = BoardDeviceOpen;
+    table->factories["/dev/i2c"] = BoardI2cOpen;  // the bus answers only where the board has devices
     return table;
   }();
   return *t;

@@ -35,3 +35,9 @@ board = cam 0 vi=0 chip=0 chn=0 family=TVI vs=6 coax=1
 board = cam 1 vi=4 chip=0 chn=1 family=TVI vs=6 coax=1
 board = cam 2 vi=8 chip=0 chn=2 family=TVI vs=6 coax=1
 board = cam 3 vi=12 chip=0 chn=3 family=TVI vs=6 coax=1
+# The I2C bus: one TP2823 (id 0x28, chip 0x23) at 0x88 and nothing else; the start-up
+# probe finds it and loads tp2823.ko before the chip starts.
+board = i2cdev 0x88
+board = i2c 0x88 0xFE 0x28
+board = i2c 0x88 0xFF 0x23
+vinprobe = 1

@@ -77,6 +77,14 @@ class VinStartup(unittest.TestCase):
     def test_cascade_further_chip_with_tw2964(self):
         run = start(self, "vin_cascade_tw2964.profile", dump="0.0,1.2")
         log = read(run, "chip1.board.log").splitlines()
+        # The start-up probe's I2C requests come first, before the chip runs: it
+        # finds the TP2823 and the TW2964 and loads both drivers.
+        vp = run.chip(1)["vinprobe"]
+        self.assertEqual([vp[k] for k in ("exit", "tp2802", "tp2806", "tp2823", "tw2964")], [0, 0, 0, 1, 1])
+        self.assertEqual(vp["insmod"], ["insmod extdrv/tp2823.ko gpioType=2 ProcductType=0 bSupportSD=1",
+                                        "insmod extdrv/tw2964.ko"])
+        self.assertEqual(log[0], "open /dev/i2c")
+        log = log[log.index("close /dev/i2c") + 1:]
         want = [
             "open /dev/tp2802dev",
             "ioctl /dev/tp2802dev 0x4001741f 00",  # build, for the system start
