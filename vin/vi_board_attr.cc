@@ -4,6 +4,7 @@
 
 #include "core/cascade_chan_map.h"
 #include "core/dsp_init_para.h"
+#include "vin/vi_detect.h"
 #include "vin/vi_param.h"
 
 uint32_t bMixAdOff;
@@ -235,6 +236,7 @@ void InitViChnAttr() {
   const uint32_t cnt = d->encChanCnt < kViParamCnt ? d->encChanCnt : kViParamCnt;
   const bool tvi = viType >= 46 && viType <= 48;
   if (tvi) FillTviDevices(viType);
+  InitNormStat(viType);
   const TableBoard* table = nullptr;
   for (const TableBoard& b : kTableBoards)
     if (viType >= b.viFirst && viType <= b.viLast) table = &b;

@@ -330,6 +330,14 @@ int32_t do_Norm_Statistics(NormStatRec* ns, uint32_t* prevNormStat, uint32_t* lo
   return result;
 }
 
+void InitNormStat(uint32_t viType) {
+  const uint32_t word = IsTviViType(viType) ? 0x10000 : 0;
+  for (uint32_t i = 0; i < kNormChips; ++i) {
+    NormStat.chipWord[i] = NormStat.prevWord[i] = word;
+    NormStat.chipChanged[i] = 0;
+  }
+}
+
 void VideoDetectRound() {
   const DspInitPara* d = Dip();
   if (d->viType < 20 || d->viType > 48) {
@@ -472,7 +480,7 @@ void* tskVideoDetectMix(void*) {
   }
 }
 
-void VideoErrDetectStep(uint32_t chan) {
+uint32_t VideoErrDetectStep(uint32_t chan) {
   ViParam& p = viParam[chan];
   // The channel's VI device and channel change under the reconfiguration lock.
   std::lock_guard<OsalMutex> g1(ViReconfigLock);
@@ -480,7 +488,7 @@ void VideoErrDetectStep(uint32_t chan) {
   HI_S32 viChn = static_cast<HI_S32>(p.ViChn);
   if (HI_S32 r = HI_MPI_VI_SetFrameDepth(viChn, 1)) {
     printf("Func: %s, HI_MPI_VI_SetFrameDepth fail viChn %d, s32Ret %x\n", "tskVideoERRDetect", viChn, r);
-    return;
+    return 0;
   }
   VIDEO_FRAME_INFO_S f{};
   HI_S32 r = HI_MPI_VI_GetFrameTimeOut(viChn, &f, 200);
@@ -488,7 +496,7 @@ void VideoErrDetectStep(uint32_t chan) {
     bForceViChange[chan] = 0;
     g_ErrCnt[chan] = 0;
     HI_MPI_VI_ReleaseFrame(viChn, &f);
-    return;
+    return 10;
   }
   ++g_ErrCnt[chan];
   if (g_ErrCnt[chan] > 4) {
@@ -499,6 +507,7 @@ void VideoErrDetectStep(uint32_t chan) {
   }
   printf("tskVideoERRDetect chan %d, ViDev = %d, ViChn = %d, HI_MPI_VI_GetFrame err 0x%x!cnt = %d\n", chan, p.ViDev,
          viChn, r, g_ErrCnt[chan]);
+  return 0;
 }
 
 void* tskVideoERRDetect(void*) {
@@ -506,8 +515,7 @@ void* tskVideoERRDetect(void*) {
   for (;;) {
     for (uint32_t chan = 0; chan < ChanCnt(); ++chan) {
       if (!IsOwnOpen(chan) || LoadShared(viParam[chan].bLossSig)) continue;
-      VideoErrDetectStep(chan);
-      SleepMs(10);
+      if (uint32_t pause = VideoErrDetectStep(chan)) SleepMs(pause);
     }
     SleepMs(1000);
   }
