@@ -91,6 +91,39 @@ TEST_F(VinCmdsTest, PicParamOfARemoteChannelKeepsOneDenoiseGroup) {
   EXPECT_EQ(grp, 1u);
 }
 
+// A level past the top of a rule that counts word 4 down is refused and leaves the
+// group as it was; the noise-reduction rule takes any level.
+TEST_F(VinCmdsTest, NoiseLevelAboveTheRuleIsRefused) {
+  constexpr uint32_t kKept = 0xFFFFFFFF;  // word 4 as it was before the call
+  const struct {
+    uint32_t viType, level;
+    int32_t result;
+    uint32_t word4;  // afterwards
+  } cases[] = {
+      {20, 8, 0, 0}, {20, 9, -1, kKept}, {20, 255, -1, kKept},
+      {46, 6, 0, 0}, {46, 7, -1, kKept}, {10, 7, -1, kKept},
+      {47, 20, 0, 2},  // the noise-reduction rule sets word 4 to 2
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "viType " << c.viType << " level " << c.level);
+    plat::VpssReset();
+    Board(c.viType, 4);
+    VpssGrpCfg cfg = VpssDefaultCfg(0, 4, 1920, 1080);
+    ASSERT_EQ(InitVpss(0, &cfg), 0);
+    VPSS_GRP_PARAM_S before{};
+    ASSERT_EQ(HI_MPI_VPSS_GetGrpParam(0, &before), HI_SUCCESS);
+    before.au32Param[4] = kKept;
+    ASSERT_EQ(HI_MPI_VPSS_SetGrpParam(0, &before), HI_SUCCESS);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SetDenoiseLevel(0, c.level), c.result);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("refused") != std::string::npos, c.result != 0) << out;
+    plat::VpssGrpInfo info{};
+    ASSERT_TRUE(plat::VpssGetInfo(0, &info));
+    EXPECT_EQ(info.param.au32Param[4], c.word4);
+  }
+}
+
 TEST_F(VinCmdsTest, PreScaleIsSetOnlyOnChange) {
   Board(4, 4);
   VpssGrpCfg cfg = VpssDefaultCfg(0, 4, 1920, 1080);
