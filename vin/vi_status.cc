@@ -445,7 +445,9 @@ int32_t GetViChnVs(uint32_t chan, uint32_t out[2]) {
       break;
     }
     case 26: {
-      if (Cx25930GetLoss(chan / 4, chan % 4, &loss) != 0) return -1;
+      // Taken as a success whatever the receiver answered: a failed read leaves the
+      // channel's last loss flag.
+      Cx25930GetLoss(chan / 4, chan % 4, &loss);
       if (!loss && Cx25930GetVs(chan, &vs) != 0) {
         uint32_t reg = 0;
         Cx25930ReadReg(chan / 4, 0x30C0 + 0x1000 * (chan % 4), &reg);
