@@ -389,7 +389,7 @@ int32_t getViInfo_NVP6124() {
   for (uint32_t chan = 0; chan < n; ++chan) {
     ViParam& p = viParam[chan];
     if (p.ownerChip != d->dspIdx) continue;
-    uint32_t port = p.hdNvpChip * 4 + p.hdNvpPort;
+    uint32_t port = NvpChanOf(p);
     if (port >= 16) continue;
     uint32_t fmt = status[16 + port];
     uint32_t partner = (chan & 1) ? chan - 1 : chan + 1;
