@@ -142,6 +142,47 @@ TEST_F(ViDetectTest, StallWatchWaitsOnlyAfterAFrame) {
   EXPECT_EQ(bForceViChange[1], 0u);
 }
 
+// On board 44 channels 8-11 share HD chip 0 with channels 0-3: the counts of chip 0
+// then name a source port that its ports 0-3 do not have. The chip is skipped with a
+// line, keeping its word; nothing outside the status records is touched.
+TEST_F(ViDetectTest, CountsWithoutTheirSourcePortSkipTheChip) {
+  const struct {
+    const char* what;
+    uint32_t ports[4][3];  // channels 0-3
+    uint32_t whole;        // channels 8 up to 8 + whole - 1 carry whole-port cameras; vs 0
+                           // (a signal counted nowhere) on the other channels
+  } cases[] = {
+      {"three whole-port, one SD", {{0, 0, 0}, {0, 0, 0}, {0, 2, 0}, {0, 0, 0}}, 3},
+      {"one whole-port, one SD, two lost", {{1, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, 0}}, 1},
+      {"one whole-port, three SD", {{0, 2, 0}, {0, 2, 0}, {0, 2, 0}, {0, 0, 0}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(viParam, 0, sizeof(viParam));
+    Board(44, 16);
+    testing::internal::CaptureStdout();
+    InitViChnAttr();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(viParam[8].hdAdChip, 0u);
+    ResetViStatusState();
+    for (uint32_t ch = 0; ch < 16; ++ch) HdChanStat[ch] = {0, 0, 0, 0, 0};
+    for (uint32_t p = 0; p < 4; ++p) HdChanStat[p] = {c.ports[p][0], c.ports[p][1], 0, c.ports[p][2], 0};
+    for (uint32_t k = 0; k < c.whole; ++k) HdChanStat[8 + k] = {0, 6, 0, 2, 0};
+    const HdChanStatRec before0 = HdChanStat[0];
+    NormStat.chipWord[0] = NormStat.prevWord[0] = 0x50000;
+    uint32_t loss[kViParamCnt] = {}, reconf[kViParamCnt] = {};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(do_Norm_Statistics(&NormStat, NormStat.prevWord, loss, reconf, NormStat.chipChanged), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("do_Norm_Statistics chip 0: no "), std::string::npos) << out;
+    EXPECT_NE(out.find(" port with signal among channels 0-3, chip skipped\n"), std::string::npos) << out;
+    EXPECT_EQ(NormStat.chipWord[0], 0x50000u);
+    EXPECT_EQ(NormStat.prevWord[0], 0x50000u);
+    EXPECT_EQ(NormStat.chipChanged[0], 0u);
+    EXPECT_EQ(HdChanStat[0].bAway, before0.bAway);
+  }
+}
+
 TEST_F(ViDetectTest, UnknownStandardFailsTheRound) {
   Board(47, 4);
   Ports({{0, 5, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}});
