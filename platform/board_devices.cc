@@ -124,7 +124,9 @@ class BoardDev : public SimDevice {
     char head[96];
     std::snprintf(head, sizeof(head), "ioctl %s 0x%08lx ", path_.c_str(), req);
     LogLine(head + (arg ? Hex(arg, len) : std::string("-")));
-    if (len && !arg) return -1;
+    // The HD chip's coax start (0x1A) takes the value 0 as its argument, no record.
+    const bool valueArg = kind_ == kHdAd && (req & 0xFF) == 0x1A;
+    if (len && !arg && !valueArg) return -1;
     switch (kind_) {
       case kHdAd: return HdAnswer(req, arg);
       case kSdAd: return SdAnswer(req, arg);

@@ -386,8 +386,7 @@ void* tskPtzFreqSync(void*) {
 
 int32_t SendCoaxPtzStart() {
   StartTraceNote(__func__);
-  uint32_t zero = 0;
-  return HdIoctl(AD_COAX_START, &zero) == 0 ? 0 : -1;
+  return HdIoctl(AD_COAX_START, nullptr) == 0 ? 0 : -1;  // the argument is the value 0
 }
 
 int32_t SendAdBuildToMaster() {

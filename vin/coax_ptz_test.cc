@@ -22,6 +22,7 @@
 #include "vin/vi_chip_dev.h"
 #include "vin/vi_status.h"
 #include "vin/vin_cmds.h"
+#include "vin/vin_start.h"
 #include "vin/vin_test_calls.h"
 #include "vin/vin_test_fixture.h"
 
@@ -132,6 +133,15 @@ std::vector<uint8_t> PtzBody(uint8_t read) {
   std::memcpy(&b[2], cmd, 8);
   b[17] = read;
   return b;
+}
+
+// The start request passes the value 0 as its argument, not a record.
+TEST_F(CoaxPtzTest, CoaxStartPassesTheValueZero) {
+  Start(26, 0);
+  EXPECT_EQ(SendCoaxPtzStart(), 0);
+  const std::vector<std::string> log = plat::BoardDevLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), std::string("ioctl ") + kHd + " 0x4004741a -");
 }
 
 TEST_F(CoaxPtzTest, Command236SendsTheFrameAndForwardsTheReplyAsMessage24) {

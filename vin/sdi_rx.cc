@@ -15,9 +15,11 @@
 
 namespace {
 
-// One request on a descriptor of its own; -1 when the device does not open.
-int32_t CxRequest(uint32_t req, void* arg) {
+// One request on a descriptor of its own; -1 when the device does not open, and
+// `*opened` (when given) says whether it did.
+int32_t CxRequest(uint32_t req, void* arg, bool* opened = nullptr) {
   int fd = DevOpen("/dev/cx259xx", O_RDWR);
+  if (opened) *opened = fd >= 0;
   if (fd < 0) {
     printf("Can't open /dev/cx259xx");
     return -1;
@@ -32,12 +34,13 @@ int32_t CxSet(uint32_t req, uint32_t chip, uint32_t arg, uint32_t value) {
   return CxRequest(req, &r);
 }
 
-// A read whose value is reported even when the request fails: 0 then, never the
-// value that was in the record before.
+// A read whose value word is copied out whatever the driver answered; without the
+// device the output is left as it was.
 int32_t CxRead(uint32_t req, uint32_t chip, uint32_t arg, uint32_t* pValue) {
   Cx25930Req r{chip, arg, 0};
-  int32_t ret = CxRequest(req, &r);
-  if (pValue) *pValue = ret == 0 ? r.value : 0;
+  bool opened = false;
+  int32_t ret = CxRequest(req, &r, &opened);
+  if (opened && pValue) *pValue = r.value;
   return ret;
 }
 

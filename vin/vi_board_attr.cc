@@ -4,6 +4,7 @@
 
 #include "core/cascade_chan_map.h"
 #include "core/dsp_init_para.h"
+#include "vin/vi_detect.h"
 #include "vin/vi_param.h"
 
 uint32_t bMixAdOff;
@@ -211,10 +212,12 @@ void PlaceTvi(uint32_t chan, uint32_t viType, ViParam* p) {
     const ViDevInfo& d = viDev_Info[dev];
     if (d.slotChan[0] != chan && d.slotChan[1] != chan) continue;
     // Both inputs of a device share its decoder chip; a slot channel's number
-    // modulo 4 is its decoder port.
+    // modulo 4 is its decoder port. The NVP6124 beside the TVI decoder takes the
+    // same camera inputs: the same chip and input, which is also the order in which
+    // its start-up counts the channels (four a chip) and its status names the ports.
     p->ViDev = dev, p->ViChn = chns[chan];
-    p->hdAdChip = p->sdAdChip = d.adChip;
-    p->hdAdChn = p->sdAdChn = chan % 4;
+    p->hdAdChip = p->sdAdChip = p->hdNvpChip = d.adChip;
+    p->hdAdChn = p->sdAdChn = p->hdNvpPort = chan % 4;
     p->pathGpio = d.sdGpioSet;
     printf("chan = %d videv = %d,vichn = %d\n", chan, p->ViDev, p->ViChn);
     return;
@@ -235,6 +238,7 @@ void InitViChnAttr() {
   const uint32_t cnt = d->encChanCnt < kViParamCnt ? d->encChanCnt : kViParamCnt;
   const bool tvi = viType >= 46 && viType <= 48;
   if (tvi) FillTviDevices(viType);
+  InitNormStat(viType);
   const TableBoard* table = nullptr;
   for (const TableBoard& b : kTableBoards)
     if (viType >= b.viFirst && viType <= b.viLast) table = &b;

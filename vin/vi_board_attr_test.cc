@@ -49,6 +49,26 @@ TEST_F(BoardAttrTest, PlacesChannelsByTheBoardTable) {
   }
 }
 
+// On the TVI boards every channel reaches its own NVP6124 input: the chip and input
+// of its TVI decoder, chip chan / 4, input chan mod 4.
+TEST_F(BoardAttrTest, TviChannelsTakeTheirOwnNvp6124Inputs) {
+  for (uint32_t viType : {46u, 47u, 48u}) {
+    SCOPED_TRACE(testing::Message() << "viType " << viType);
+    const uint32_t n = viType == 46 ? 4 : viType == 47 ? 8 : 16;
+    std::memset(viParam, 0, sizeof(viParam));
+    std::memset(viDev_Info, 0, sizeof(viDev_Info));
+    Board(viType, n);
+    testing::internal::CaptureStdout();
+    InitViChnAttr();
+    testing::internal::GetCapturedStdout();
+    for (uint32_t c = 0; c < n; ++c) {
+      EXPECT_EQ(viParam[c].hdNvpChip, c / 4) << c;
+      EXPECT_EQ(viParam[c].hdNvpPort, c % 4) << c;
+      EXPECT_EQ(viParam[c].hdNvpChip, viParam[c].hdAdChip) << c;
+    }
+  }
+}
+
 TEST_F(BoardAttrTest, ClosedMaskMixOffAndStaticMode) {
   Board(31, 4);
   dip_->reserved[reserved_word::kChanMask] = 0x5;

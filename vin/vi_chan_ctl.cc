@@ -130,7 +130,7 @@ void ResetViChnAttrFor(uint32_t chan, uint32_t resCode, uint32_t encFps, uint32_
       printf("Func: %s, HI_MPI_VI_SetChnAttr fail viChn %d, s32Ret %x\n", "ResetViChnAttr", p.ViChn, r);
       printf("chan=%d ViChn=%d vs=%d\n", chan, p.ViChn, p.vs);
       PrintAttr("main", main);
-      PrintAttr("main  ", g_ViChnAttrMain[chan]);
+      PrintAttr("main ", g_ViChnAttrMain[chan]);  // two blanks before the record
       return;
     }
     g_ViChnAttrMain[chan] = main;

@@ -251,11 +251,12 @@ int32_t InitViTp2802() {
     uint8_t mode[4] = {0, 0, 1, 1};
     if (DevIoctl(g_AdChip.hdFd, AD_SET_2823_WORK_MODE, mode) != 0) printf("Set AD_SET_2823_WORK_MODE failed");
   }
+  // The TVI boards and boardType 30 beside no SD chip keep their HD outputs; every
+  // board with an NVP6124 starts each channel on the TVI path.
+  const bool hdOffWithMixOff = !IsTviBoard() && !(d->boardType == 30 && d->boardTypeEx == 0);
   for (uint32_t chan = 0; chan < ChanCnt(); ++chan) {
     SetViChanInitialState(chan);
-    if (IsTviBoard()) continue;
-    if (d->boardType == 30 && d->boardTypeEx == 0) continue;
-    if (IsOwnChan(chan) && bMixAdOff) {
+    if (hdOffWithMixOff && IsOwnChan(chan) && bMixAdOff) {
       printf("InitViAd Tp2802 chan = %d shutdown HD\n", chan);
       CtrlHdSignal(viParam[chan].hdAdChip, viParam[chan].hdAdChn, 0);
     }

@@ -180,7 +180,13 @@ bool HasSig(uint32_t chan) { return chan < kViParamCnt && HdChanStat[chan].loss 
 bool IsWholeVs(uint32_t vs) { return vs == 6 || vs == 7 || (vs >= 17 && vs <= 20); }
 bool IsSdVs(uint32_t vs) { return vs >= 1 && vs <= 4; }
 
-// The multiplexing word of HD chip `i` from its port counts (step 3).
+// ClassifyChip's answer when the counts name a source port that the chip's ports do
+// not have: the chip is left as it was this round.
+constexpr uint32_t kNoClassification = 0xFFFFFFFF;
+
+// The multiplexing word of HD chip `i` from its port counts (step 3). The counts go
+// by each channel's HD chip, the ports are channels 4i to 4i + 3: on a board whose
+// table gives other channels the same HD chip the two disagree.
 uint32_t ClassifyChip(uint32_t i, uint32_t L, uint32_t S, uint32_t W, uint32_t H, uint32_t F) {
   const uint32_t base = 4 * i;
   auto first = [&](bool (*pred)(uint32_t)) -> int32_t {
@@ -204,11 +210,18 @@ uint32_t ClassifyChip(uint32_t i, uint32_t L, uint32_t S, uint32_t W, uint32_t H
     return n;
   };
   const int32_t w = first(IsWholeVs), sd = first(IsSdVs);
+  auto missing = [&](bool needWhole, bool needSd) {
+    if ((!needWhole || w >= 0) && (!needSd || sd >= 0)) return false;
+    printf("do_Norm_Statistics chip %d: no %s port with signal among channels %d-%d, chip skipped\n", i,
+           needWhole && w < 0 ? "whole-port" : "SD", base, base + 3);
+    return true;
+  };
   if (L + W == 4 && W >= 1) {
     fillLost(firstSig());
     return 0x10000;
   }
   if (L + W == 3 && W >= 1 && S == 1) {
+    if (missing(W != 2, true)) return kNoClassification;
     uint32_t lost[4];
     uint32_t nl = lostPorts(lost);
     if (W == 3) {
@@ -236,6 +249,7 @@ uint32_t ClassifyChip(uint32_t i, uint32_t L, uint32_t S, uint32_t W, uint32_t H
     return 0x30000 + (a < 4 && b < 4 ? kPair[a][b] : 0);
   }
   if (L + W == 1 && W == 1 && S == 3) {
+    if (missing(true, false)) return kNoClassification;
     uint32_t wp = static_cast<uint32_t>(w) - base;
     SwitchAway(base + (wp ^ 1));
     return 0x30000;
@@ -322,12 +336,24 @@ int32_t do_Norm_Statistics(NormStatRec* ns, uint32_t* prevNormStat, uint32_t* lo
     if (4 * i >= ChanCnt()) break;
     uint32_t* c = cnt[i];
     uint32_t word = ClassifyChip(i, c[L], c[S], c[W], c[H], c[F]);
+    if (word == kNoClassification) {
+      ns->chipChanged[i] = 0;
+      continue;
+    }
     if (c[L] + c[S] + c[W] + c[H] + c[F] != 4 && word == 0x60000) word = 0;
     ns->chipWord[i] = word;
     ns->chipChanged[i] = word != prevNormStat[i];
     prevNormStat[i] = word;
   }
   return result;
+}
+
+void InitNormStat(uint32_t viType) {
+  const uint32_t word = IsTviViType(viType) ? 0x10000 : 0;
+  for (uint32_t i = 0; i < kNormChips; ++i) {
+    NormStat.chipWord[i] = NormStat.prevWord[i] = word;
+    NormStat.chipChanged[i] = 0;
+  }
 }
 
 void VideoDetectRound() {
@@ -472,7 +498,7 @@ void* tskVideoDetectMix(void*) {
   }
 }
 
-void VideoErrDetectStep(uint32_t chan) {
+uint32_t VideoErrDetectStep(uint32_t chan) {
   ViParam& p = viParam[chan];
   // The channel's VI device and channel change under the reconfiguration lock.
   std::lock_guard<OsalMutex> g1(ViReconfigLock);
@@ -480,7 +506,7 @@ void VideoErrDetectStep(uint32_t chan) {
   HI_S32 viChn = static_cast<HI_S32>(p.ViChn);
   if (HI_S32 r = HI_MPI_VI_SetFrameDepth(viChn, 1)) {
     printf("Func: %s, HI_MPI_VI_SetFrameDepth fail viChn %d, s32Ret %x\n", "tskVideoERRDetect", viChn, r);
-    return;
+    return 0;
   }
   VIDEO_FRAME_INFO_S f{};
   HI_S32 r = HI_MPI_VI_GetFrameTimeOut(viChn, &f, 200);
@@ -488,7 +514,7 @@ void VideoErrDetectStep(uint32_t chan) {
     bForceViChange[chan] = 0;
     g_ErrCnt[chan] = 0;
     HI_MPI_VI_ReleaseFrame(viChn, &f);
-    return;
+    return 10;
   }
   ++g_ErrCnt[chan];
   if (g_ErrCnt[chan] > 4) {
@@ -499,6 +525,7 @@ void VideoErrDetectStep(uint32_t chan) {
   }
   printf("tskVideoERRDetect chan %d, ViDev = %d, ViChn = %d, HI_MPI_VI_GetFrame err 0x%x!cnt = %d\n", chan, p.ViDev,
          viChn, r, g_ErrCnt[chan]);
+  return 0;
 }
 
 void* tskVideoERRDetect(void*) {
@@ -506,8 +533,7 @@ void* tskVideoERRDetect(void*) {
   for (;;) {
     for (uint32_t chan = 0; chan < ChanCnt(); ++chan) {
       if (!IsOwnOpen(chan) || LoadShared(viParam[chan].bLossSig)) continue;
-      VideoErrDetectStep(chan);
-      SleepMs(10);
+      if (uint32_t pause = VideoErrDetectStep(chan)) SleepMs(pause);
     }
     SleepMs(1000);
   }

@@ -25,6 +25,10 @@ struct NormStatRec {
   uint32_t chipChanged[kNormChips];
 };
 extern NormStatRec NormStat;
+// The words as the start-up leaves the chips: on the TVI boards (viType 46-48) every
+// VI device starts with its fixed two-input pairs (0x10000), so a board whose inputs
+// keep that mix sees no change; elsewhere 0.
+void InitNormStat(uint32_t viType);
 
 // One round of classification; 0, or -1 when a channel reported a standard outside
 // the handled set. `lossChange` and `reconfig` are per channel.
@@ -34,5 +38,6 @@ int32_t do_Norm_Statistics(NormStatRec* normStat, uint32_t* prevNormStat, uint32
 void VideoDetectRound();
 void VideoDetectSdRound();
 void VideoDetectMixRound();
-// One step of tskVideoERRDetect on `chan`.
-void VideoErrDetectStep(uint32_t chan);
+// One step of tskVideoERRDetect on `chan`; the milliseconds to wait before the next
+// step: 10 after a frame came, 0 after a failure (the next channel is tried at once).
+uint32_t VideoErrDetectStep(uint32_t chan);

@@ -122,6 +122,10 @@ inline constexpr uint32_t GpioWord(uint32_t row, uint32_t bit, uint32_t value) {
   return (row & 0xFFF) | ((bit & 7) << 12) | ((value & 1) << 15);
 }
 
+// The channel's NVP6124 input counted over the chips (four inputs a chip): the port
+// of its status words and loss bit, and the word of its picture requests.
+inline uint32_t NvpChanOf(const ViParam& p) { return p.hdNvpChip * 4 + p.hdNvpPort; }
+
 // True when this chip captures `chan` and the board uses it.
 bool IsViChanServed(uint32_t chan);
 // True when `chan` is below 32 and below encChanCnt.

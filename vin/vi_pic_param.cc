@@ -118,7 +118,7 @@ int32_t HostSetViPicParam(uint32_t chan, uint32_t*, uint8_t* pBody) {
       CommonScale(v, &sd);
       SendPic(d->viType >= 46 ? g_AdChip.hdFd : g_AdChip.sdFd, sd);
     }
-    if (d->boardTypeEx == 29) SendNvp(p.hdNvpPort, v);
+    if (d->boardTypeEx == 29) SendNvp(NvpChanOf(p), v);
   } else {
     if (bt == 17 || bt == 18)
       CxScale(v, &r);

@@ -66,25 +66,31 @@ void HdPathOn(uint32_t chan, bool on) {
   CtrlHdSignal(p.hdAdChip, p.hdAdChn, on);
 }
 
-// The SD decoder chip and input of `chan`: the board table's on models 31-48, else
-// counted from the chip's first channel and the SD chips' channel count.
-void SdChipOfChan(uint32_t chan, uint32_t* chip, uint32_t* chn) {
-  const uint32_t vt = Dip()->viType;
+// The SD decoder chip and input of `chan` counted from the SD chips' channel count:
+// on the cascade variants chip `sdChipIdx` and the channel's place in this chip's
+// range, elsewhere the channel number itself.
+void SdChipByCount(uint32_t chan, uint32_t* chip, uint32_t* chn) {
   const ViParam& p = viParam[chan];
-  if (vt >= 31 && vt <= 48) {
-    *chip = p.sdAdChip;
-    *chn = p.sdAdChn;
-    return;
-  }
-  uint32_t per = g_AdChip.sdChansPerChip ? g_AdChip.sdChansPerChip : 1;
-  if (IsCascadeViType(vt)) {
-    uint32_t first = g_pLocalChanRange ? g_pLocalChanRange->first : 0;
+  const uint32_t per = g_AdChip.sdChansPerChip ? g_AdChip.sdChansPerChip : 1;
+  if (IsCascadeViType(Dip()->viType)) {
+    const uint32_t first = g_pLocalChanRange ? g_pLocalChanRange->first : 0;
     *chip = p.sdChipIdx;
     *chn = (chan - first) % per;
   } else {
     *chip = chan / per;
     *chn = chan % per;
   }
+}
+
+// The chip and input of the 960H request: the board table's on models 31-48.
+void SdChipOf960H(uint32_t chan, uint32_t* chip, uint32_t* chn) {
+  const uint32_t vt = Dip()->viType;
+  if (vt >= 31 && vt <= 48) {
+    *chip = viParam[chan].sdAdChip;
+    *chn = viParam[chan].sdAdChn;
+    return;
+  }
+  SdChipByCount(chan, chip, chn);
 }
 
 }  // namespace
@@ -154,7 +160,7 @@ void ReConfigVi(uint32_t chan) {
     return;
   }
   uint32_t chip = 0, chn = 0;
-  SdChipOfChan(chan, &chip, &chn);
+  SdChipByCount(chan, &chip, &chn);
   AdChipChn req{chip, chn, p.vs, 0};
   if (g_AdChip.sdFd > 0) DevIoctl(g_AdChip.sdFd, AD_SET_PORT_NORM, &req);
   if (d->viType >= 20 && d->viType <= 48 && HasPathSwitch(p)) {
@@ -264,7 +270,7 @@ int32_t HostSetViChanMode(uint32_t chan, uint32_t* pParam, uint8_t*) {
   p.b960H = param == 1;
   if (g_AdChip.bWD1Double == 1) return HOST_CMD_OK;
   uint32_t chip = 0, chn = 0;
-  SdChipOfChan(chan, &chip, &chn);
+  SdChipOf960H(chan, &chip, &chn);
   AdChipChn req{chip, chn, param, 0};
   const bool tvi = d->viType >= 46 && d->viType <= 48;
   int fd = tvi ? g_AdChip.hdFd : g_AdChip.sdFd;

@@ -142,7 +142,7 @@ TEST_F(ViReconfigTest, StopsSetsAgainAndRestartsTheChannelInOrder) {
        {{"/dev/tp2802dev", "0x40107414", {"00000000000000000000000001000000"}},  // HD output off
         {"/dev/zevio", "0x40025a01", {"0f50"}},                               // GPIO 15.5 to the SD level
         {"/dev/tw2964dev", "0x40107414", {"00000000030000000100000002000000"}},  // SD input 3 on
-        {"/dev/tw2964dev", "0x40107410", {"00000000030000000200000000000000"}}},  // PAL to SD input 3
+        {"/dev/tw2964dev", "0x40107410", {"00000000000000000200000000000000"}}},  // PAL to chip 0 input 0
        2, 4, 704, 576, 25},
       {"board 4: an SD chip's channel goes from PAL to 960H NTSC without signal",
        4, 16, 2, 99, 99, 0, 1, 1, 1, 0, 0,
@@ -192,6 +192,40 @@ TEST_F(ViReconfigTest, StopsSetsAgainAndRestartsTheChannelInOrder) {
     MPP_CHN_S src = SourceOf(HI_ID_VPSS, kGrp, 0);
     EXPECT_EQ(src.s32DevId, static_cast<HI_S32>(c.viDev));
     EXPECT_EQ(src.s32ChnId, static_cast<HI_S32>(c.viChn));
+  }
+}
+
+// The standard request of an SD channel counts the chip and input from the SD chips'
+// channel count, whatever the board table says of the channel's SD input.
+TEST_F(ViReconfigTest, SdStandardGoesToTheCountedChipAndInput) {
+  const struct {
+    const char* what;
+    uint32_t viType, chanCnt, dspIdx, chan, sdChipIdx, per;
+    const char* payload;  // chip, input, vs 2, 0
+  } cases[] = {
+      {"board 32: chip chan / 4, input chan % 4", 32, 8, 0, 5, 0, 4, "01000000010000000200000000000000"},
+      {"board 37: eight per chip", 37, 8, 0, 3, 0, 8, "00000000030000000200000000000000"},
+      {"board 33 at position 1: chip sdChipIdx, input counted from channel 8", 33, 16, 1, 10, 1, 4,
+       "01000000020000000200000000000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    Board(c.viType, c.chanCnt, c.dspIdx);
+    testing::internal::CaptureStdout();
+    InitViChnAttr();
+    testing::internal::GetCapturedStdout();
+    g_AdChip.sdFd = DevOpen("/dev/tw2964dev", 2);
+    g_AdChip.sdChansPerChip = c.per;
+    ViParam& p = viParam[c.chan];
+    p.bHdMode = 0;
+    p.pathGpio = 0;
+    p.vs = 2;
+    p.sdChipIdx = c.sdChipIdx;
+    p.sdAdChip = 7, p.sdAdChn = 7;  // not what the request takes
+    plat::BoardDevLogClear();
+    ReConfigVi(c.chan);
+    EXPECT_EQ(BoardRequests("/dev/tw2964dev", "0x40107410"), std::vector<std::string>{c.payload});
   }
 }
 

@@ -389,7 +389,7 @@ int32_t getViInfo_NVP6124() {
   for (uint32_t chan = 0; chan < n; ++chan) {
     ViParam& p = viParam[chan];
     if (p.ownerChip != d->dspIdx) continue;
-    uint32_t port = p.hdNvpChip * 4 + p.hdNvpPort;
+    uint32_t port = NvpChanOf(p);
     if (port >= 16) continue;
     uint32_t fmt = status[16 + port];
     uint32_t partner = (chan & 1) ? chan - 1 : chan + 1;
@@ -445,7 +445,9 @@ int32_t GetViChnVs(uint32_t chan, uint32_t out[2]) {
       break;
     }
     case 26: {
-      if (Cx25930GetLoss(chan / 4, chan % 4, &loss) != 0) return -1;
+      // Taken as a success whatever the receiver answered: a failed read leaves the
+      // channel's last loss flag.
+      Cx25930GetLoss(chan / 4, chan % 4, &loss);
       if (!loss && Cx25930GetVs(chan, &vs) != 0) {
         uint32_t reg = 0;
         Cx25930ReadReg(chan / 4, 0x30C0 + 0x1000 * (chan % 4), &reg);

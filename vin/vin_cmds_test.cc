@@ -6,8 +6,10 @@
 
 #include "core/host_cmd.h"
 #include "vin/sdi_rx.h"
+#include "vin/vi_board_attr.h"
 #include "vin/vi_chan_ctl.h"
 #include "vin/vi_chip_dev.h"
+#include "vin/vin_test_calls.h"
 #include "vin/vin_test_fixture.h"
 #include "vin/vpss_grp.h"
 
@@ -89,6 +91,62 @@ TEST_F(VinCmdsTest, PicParamOfARemoteChannelKeepsOneDenoiseGroup) {
   EXPECT_EQ(grp, 0u);
   ASSERT_EQ(QueModuleChan(kPoolModVpss, &grp), 0);
   EXPECT_EQ(grp, 1u);
+}
+
+// A level past the top of a rule that counts word 4 down is refused and leaves the
+// group as it was; the noise-reduction rule takes any level.
+TEST_F(VinCmdsTest, NoiseLevelAboveTheRuleIsRefused) {
+  constexpr uint32_t kKept = 0xFFFFFFFF;  // word 4 as it was before the call
+  const struct {
+    uint32_t viType, level;
+    int32_t result;
+    uint32_t word4;  // afterwards
+  } cases[] = {
+      {20, 8, 0, 0}, {20, 9, -1, kKept}, {20, 255, -1, kKept},
+      {46, 6, 0, 0}, {46, 7, -1, kKept}, {10, 7, -1, kKept},
+      {47, 20, 0, 2},  // the noise-reduction rule sets word 4 to 2
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "viType " << c.viType << " level " << c.level);
+    plat::VpssReset();
+    Board(c.viType, 4);
+    VpssGrpCfg cfg = VpssDefaultCfg(0, 4, 1920, 1080);
+    ASSERT_EQ(InitVpss(0, &cfg), 0);
+    VPSS_GRP_PARAM_S before{};
+    ASSERT_EQ(HI_MPI_VPSS_GetGrpParam(0, &before), HI_SUCCESS);
+    before.au32Param[4] = kKept;
+    ASSERT_EQ(HI_MPI_VPSS_SetGrpParam(0, &before), HI_SUCCESS);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SetDenoiseLevel(0, c.level), c.result);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("refused") != std::string::npos, c.result != 0) << out;
+    plat::VpssGrpInfo info{};
+    ASSERT_TRUE(plat::VpssGetInfo(0, &info));
+    EXPECT_EQ(info.param.au32Param[4], c.word4);
+  }
+}
+
+// On a TVI board with an NVP6124 beside each TVI decoder, a channel's port routing
+// and picture requests reach its own NVP6124 input (channel 5: chip 1, input 1).
+TEST_F(VinCmdsTest, Nvp6124RequestsReachTheChannelsOwnInput) {
+  Board(47, 8);
+  dip_->boardType = 30;
+  dip_->boardTypeEx = 29;
+  testing::internal::CaptureStdout();
+  InitViChnAttr();
+  g_AdChip.hdFd = DevOpen("/dev/tvidev", 2);
+  g_AdChip.nvpFd = DevOpen("/dev/nc_vdec", 2);
+  plat::BoardDevLogClear();
+  SetHdAdPortMode(5, 1);
+  uint8_t body[8] = {0, 0, 0xFF, 0x80, 1, 0x80, 0x80, 2};
+  uint32_t param = 0;
+  HostSetViPicParam(5, &param, body);
+  testing::internal::GetCapturedStdout();
+  // Request 80 {chip, input, on}: the channel's input on.
+  EXPECT_EQ(BoardRequests("/dev/nc_vdec", "0x00000050"), std::vector<std::string>{"010000000100000001000000"});
+  // Requests 14-18 {NVP6124 channel 5, value}.
+  EXPECT_EQ(BoardRequests("/dev/nc_vdec", "0x0000000e"), std::vector<std::string>{"05000000c8000000"});
+  EXPECT_EQ(BoardRequests("/dev/nc_vdec", "0x00000012"), std::vector<std::string>{"0500000064000000"});
 }
 
 TEST_F(VinCmdsTest, PreScaleIsSetOnlyOnChange) {

@@ -150,9 +150,17 @@ int32_t SetDenoiseLevel(uint32_t chan, uint32_t level) {
   const uint32_t vt = g_pDspInitPara->viType;
   const uint32_t grp = viParam[chan].mainVpssGrp;
   const int32_t L = static_cast<int32_t>(level);
+  const bool nrRule = IsAny(vt, {4, 5, 6, 7, 22, 31, 47});
+  // The other rules count word 4 down from their highest level; a level above it
+  // would wrap the word.
+  const int32_t top = Uses1046Set(vt) ? 6 : 8;
+  if (!nrRule && L > top) {
+    printf("SetDenoiseLevel chan = %d, nf %d above %d refused\n", chan, L, top);
+    return -1;
+  }
   VPSS_GRP_PARAM_S p{};
   if (HI_MPI_VPSS_GetGrpParam(grp, &p) != HI_SUCCESS) return -1;
-  if (IsAny(vt, {4, 5, 6, 7, 22, 31, 47})) {
+  if (nrRule) {
     p.au32Param[4] = 2;
     p.au32Param[5] = static_cast<uint32_t>(5 * L + 10);
     if (HI_MPI_VPSS_SetGrpParam(grp, &p) != HI_SUCCESS) return -1;
