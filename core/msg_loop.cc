@@ -213,13 +213,13 @@ void* tskSlaveProcessPcivMsg(void*) {
   auto msg = std::make_unique<PcivMsg>();
   TaskStatusBlock& ts = g_TaskStatus[kTaskBlockLink];
   for (;;) {
-    BumpShared(ts.pos[20]);
+    BumpShared(ts.pos[kLinkLoopPasses]);
     if (PCIV_ReadMsg(0, PCIV_MSGPORT_CMD, msg.get()) != 0) {
       usleep(5000);
       continue;
     }
-    BumpShared(ts.pos[21]);
-    StoreShared(ts.pos[22], msg->head.MsgType);
+    BumpShared(ts.pos[kLinkMsgsRead]);
+    StoreShared(ts.pos[kLinkLastMsgType], msg->head.MsgType);
     MsgLoopHandle(st.get(), msg.get());
   }
   return nullptr;
