@@ -1,6 +1,5 @@
 #include "core/task_status_print.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "core/pciv_msg.h"
 #include "core/task_status.h"
 #include "core/vi_type.h"
+#include "platform/clock.h"
 #include "venc/enc_aes_cmd.h"
 #include "venc/enc_ctrl.h"
 #include "vin/vi_param.h"
@@ -26,12 +26,6 @@ constexpr uint32_t kSlaveTableTimeoutMs = 20000;
 constexpr uint32_t kVideoCascadePrintDisplays = 3;
 // No snapshot group exists until the snapshot paths are set up.
 constexpr uint32_t kNoVpssGrp = 0xFFFFFFFF;
-
-uint64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
 
 void PrintTable(const TaskStatusBlock* table, int32_t chipIndex) {
   for (uint32_t t = 0; t < kTaskStatusBlocks; ++t) {
@@ -57,10 +51,10 @@ int32_t PrintSlaveTaskStatus(int32_t chipIndex, uint32_t timeoutMs) {
   if (PCIV_SendMsg(target, PCIV_MSGPORT_TASKSTATUS, msg.get()) != 0) return -1;
   auto* bytes = reinterpret_cast<uint8_t*>(table.get());
   uint32_t got = 0;
-  const uint64_t until = NowMs() + timeoutMs;
+  const uint64_t until = plat::MonotonicUs() + static_cast<uint64_t>(timeoutMs) * 1000u;
   while (got < kTaskStatusTableBytes) {
     if (PCIV_ReadMsg(target, PCIV_MSGPORT_TASKSTATUS, msg.get()) != 0) {
-      if (NowMs() >= until) {
+      if (plat::MonotonicUs() >= until) {
         printf("[printTaskStatus]time out!\n");
         return -1;
       }
