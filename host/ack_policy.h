@@ -14,7 +14,7 @@ struct AckPolicy {
   uint32_t withholdMs = 0;     // none goes out before this long after the reading starts
   uint32_t withholdCount = 0;  // none goes out before this many windows have come
   bool reorder = false;        // acknowledgements go in swapped pairs
-  bool bogus = false;          // each is preceded by one whose end is no window's end
+  bool bogus = false;          // each is preceded by one whose end lies past the ring
   bool cumulative = false;     // one acknowledgement, of the last window due, for all due
 };
 
