@@ -131,11 +131,17 @@ int32_t PreviewBind(const PcivMsg* msg) {
     return -1;
   }
   // Recorded once the bind stands, so the record never names a path that is not there.
+  const uint32_t before = vi.pcivChn[b.display];
   vi.pcivChn[b.display] = b.pcivChn;
   if (vi.bDoubleVpss) ReconfigDoubleVpss(b.chan);
   r = HI_MPI_PCIV_Start(static_cast<PCIV_CHN>(b.pcivChn));
   if (r != HI_SUCCESS) {
     printf("HI_MPI_PCIV_Start Failed, PcivChn = %d, s32Ret = %x\n", b.pcivChn, r);
+    // A channel that does not run keeps neither its bind nor its place in the record,
+    // so the host's retry binds afresh.
+    HI_MPI_SYS_UnBind(&src, &dest);
+    vi.pcivChn[b.display] = before;
+    if (vi.bDoubleVpss) ReconfigDoubleVpss(b.chan);
     return -1;
   }
   return 0;

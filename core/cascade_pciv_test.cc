@@ -9,6 +9,7 @@
 #include "core/module_pool.h"
 #include "platform/mpi_pciv.h"
 #include "platform/mpi_sys.h"
+#include "platform/mpi_sys_calls.h"
 #include "core/cascade_test_sys.h"
 #include "platform/mpi_sys_test_fixture.h"
 
@@ -98,6 +99,20 @@ TEST_F(CascadePcivTest, UnbindUndoesTheBindAndResetsThePreviewState) {
   EXPECT_EQ(Send(PCIV_MSG_SET_PCIV_UNBIND, PcivPreviewUnbindBody{5, 3, 0, 0, 0, 0}), -1);
   EXPECT_EQ(Send(PCIV_MSG_PCIV_DESTROY, uint32_t{5}), 0);
   EXPECT_EQ(plat::PcivChnState(5), 0);
+}
+
+TEST_F(CascadePcivTest, AFailedStartLeavesNeitherTheBindNorTheRecord) {
+  ASSERT_EQ(Create(7), 0);
+  plat::MpiInjectFailure("HI_MPI_PCIV_Start", HI_ERR_PCIV_ILLEGAL_PARAM, 1);
+  EXPECT_EQ(Send(PCIV_MSG_PREVIEW_BIND, PcivPreviewBindBody{7, 3, 0, 0, 0, 0}), -1);
+  MPP_CHN_S src{};
+  EXPECT_FALSE(SourceOf({HI_ID_PCIV, 0, 7}, &src));
+  EXPECT_EQ(viParam[3].pcivChn[0], 0u);
+  // The host's retry binds and starts the channel.
+  ASSERT_EQ(Send(PCIV_MSG_PREVIEW_BIND, PcivPreviewBindBody{7, 3, 0, 0, 0, 0}), 0);
+  EXPECT_TRUE(SourceOf({HI_ID_PCIV, 0, 7}, &src));
+  EXPECT_EQ(plat::PcivChnState(7), 2);
+  EXPECT_EQ(viParam[3].pcivChn[0], 7u);
 }
 
 TEST_F(CascadePcivTest, RefusesOutOfRangeFieldsBeforeAnyPlatformCall) {

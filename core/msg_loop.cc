@@ -40,8 +40,17 @@ void AckIfAsked(const PcivMsg* msg) {
   if (msg->head.RetVal) SendAckToMaster();
 }
 
+// Held bytes of a command that can no longer complete are dropped with a line.
+void DropHeldCmd(MsgLoopState* st, const char* why) {
+  if (st->cmdCount == 0) return;
+  printf("host cmd %u chan %u: %u bytes held dropped (%s), assembly starts afresh\n", st->cmdCode, st->cmdChan,
+         st->cmdCount, why);
+  st->cmdCount = 0;
+}
+
 void HostCmdPiece(MsgLoopState* st, PcivMsg* msg) {
   if (!BodyAtLeast(msg, kHostCmdPieceHead)) {
+    DropHeldCmd(st, "a piece without its head came");
     AckIfAsked(msg);
     return;
   }
@@ -49,6 +58,9 @@ void HostCmdPiece(MsgLoopState* st, PcivMsg* msg) {
   uint32_t chan = wire::RdLe32(msg->body + 4);
   uint32_t param = wire::RdLe32(msg->body + 8);
   uint32_t dataLen = msg->head.MsgLen - kHostCmdPieceHead;
+  // Pieces of one command carry its code and channel; another command's piece means
+  // the held one will never be finished.
+  if (st->cmdCount && (code != st->cmdCode || chan != st->cmdChan)) DropHeldCmd(st, "a piece of another command came");
   if (dataLen > kCmdAssemblyBufLen - st->cmdCount) {
     printf("host cmd %u: %u bytes do not fit the assembly buffer (%u held), command dropped\n", code, dataLen,
            st->cmdCount);
@@ -58,9 +70,18 @@ void HostCmdPiece(MsgLoopState* st, PcivMsg* msg) {
   }
   std::memcpy(st->cmdBuf.get() + st->cmdCount, msg->body + kHostCmdPieceHead, dataLen);
   st->cmdCount += dataLen;
+  st->cmdCode = code;
+  st->cmdChan = chan;
   const HostCmdEntry* e = HostCmdLookup(code);
   uint32_t need = e ? HostCmdReqSize(*e) : 0;
   if (st->cmdCount < need) {
+    // Every piece but a command's last is full, so a short one that still leaves the
+    // command incomplete can be followed by nothing that completes it.
+    if (dataLen < kHostCmdPieceMaxData) {
+      printf("host cmd %u chan %u: piece of %u bytes leaves %u of the %u bytes the command needs\n", code, chan,
+             dataLen, st->cmdCount, need);
+      DropHeldCmd(st, "short piece");
+    }
     AckIfAsked(msg);
     return;
   }
@@ -81,8 +102,11 @@ void InitParaPiece(MsgLoopState* st, const PcivMsg* msg) {
     return;
   }
   if (len > kSlaveInitParaSize - st->initCount) {
-    printf("init para piece of %u bytes would pass the end (%u of %u held), dropped\n", len, st->initCount,
-           kSlaveInitParaSize);
+    // A stray piece came before: this block can never come out right, so the host's
+    // next full sequence starts a block of its own.
+    printf("init para piece of %u bytes would pass the end (%u of %u held), partial block dropped\n", len,
+           st->initCount, kSlaveInitParaSize);
+    st->initCount = 0;
     AckIfAsked(msg);
     return;
   }
@@ -91,6 +115,7 @@ void InitParaPiece(MsgLoopState* st, const PcivMsg* msg) {
   AckIfAsked(msg);
   if (st->initCount < kSlaveInitParaSize) return;
   st->initDone = true;
+  DropHeldCmd(st, "the system starts");
   DspInitPara* dip = AttachDspInitPara();
   UnpackInitPara(st->initBuf.get(), dip);
   st->start(dip);
@@ -152,13 +177,21 @@ bool MsgLoopInit(MsgLoopState* st) {
   return st->cmdBuf && st->initBuf;
 }
 
+void MsgLoopReset(MsgLoopState* st) {
+  st->cmdCount = st->cmdCode = st->cmdChan = 0;
+  st->initCount = 0;
+  st->initDone = false;
+  st->pendingWaitStart = 0;
+  for (uint32_t& f : st->senderSetUp) f = 0;
+}
+
 void MsgLoopHandle(MsgLoopState* st, PcivMsg* msg) {
   switch (msg->head.MsgType) {
     case PCIV_MSG_HOST_CMD:
       HostCmdPiece(st, msg);
       break;
     case PCIV_MSG_TRANS_PORTS:
-      if (BodyAtLeast(msg, kTransPortsBodyLen)) PcivOpenTransPorts(msg);
+      if (BodyAtLeast(msg, kTransPortsReadLen)) PcivOpenTransPorts(msg);
       AckIfAsked(msg);
       break;
     case PCIV_MSG_INIT_PARA:
@@ -213,13 +246,13 @@ void* tskSlaveProcessPcivMsg(void*) {
   auto msg = std::make_unique<PcivMsg>();
   TaskStatusBlock& ts = g_TaskStatus[kTaskBlockLink];
   for (;;) {
-    BumpShared(ts.pos[20]);
+    BumpShared(ts.pos[kLinkLoopPasses]);
     if (PCIV_ReadMsg(0, PCIV_MSGPORT_CMD, msg.get()) != 0) {
       usleep(5000);
       continue;
     }
-    BumpShared(ts.pos[21]);
-    StoreShared(ts.pos[22], msg->head.MsgType);
+    BumpShared(ts.pos[kLinkMsgsRead]);
+    StoreShared(ts.pos[kLinkLastMsgType], msg->head.MsgType);
     MsgLoopHandle(st.get(), msg.get());
   }
   return nullptr;

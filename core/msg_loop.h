@@ -18,6 +18,8 @@ struct MsgLoopState {
   MsgLoopStart start = nullptr;        // the system start (InitDsp without a data sink)
   std::unique_ptr<uint8_t[]> cmdBuf;   // command assembly, kCmdAssemblyBufLen bytes
   uint32_t cmdCount = 0;
+  uint32_t cmdCode = 0;                // code and channel of the bytes held
+  uint32_t cmdChan = 0;
   std::unique_ptr<uint8_t[]> initBuf;  // SlaveInitPara receive buffer
   uint32_t initCount = 0;
   bool initDone = false;
@@ -36,5 +38,8 @@ void* tskSlaveProcessPcivMsg(void*);
 // Allocates the loop's buffers and sets the dispatcher and the system start;
 // false when memory is short.
 bool MsgLoopInit(MsgLoopState* st);
+// Back to the state of a loop that has read nothing: no bytes held, no parameter
+// block, no wait request, no channel set up (the buffers and hooks stay).
+void MsgLoopReset(MsgLoopState* st);
 // Handles one message read from the host on port 100.
 void MsgLoopHandle(MsgLoopState* st, PcivMsg* msg);

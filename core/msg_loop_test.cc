@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/dsp_init_para.h"
 #include "core/pciv_msg.h"
+#include "core/wire/le.h"
 #include "core/wire/slave_init_para.h"
 #include "platform/clock.h"
 #include "platform/link_test_fixture.h"
@@ -97,12 +100,12 @@ TEST_F(MsgLoopTest, PiecesOfACommandArriveAsOneBody) {
   Ready();
   Piece(125, 3, 77, 4052, 0xAA);
   EXPECT_TRUE(g_calls.empty());
-  Piece(125, 4, 78, 1852, 0xBB);
+  Piece(125, 3, 78, 1852, 0xBB);
   ASSERT_EQ(g_calls.size(), 1u);
   const Call& c = g_calls[0];
   EXPECT_EQ(c.code, 125u);
-  EXPECT_EQ(c.chan, 4u);  // code, channel and parameter of the last piece
-  EXPECT_EQ(c.param, 78u);
+  EXPECT_EQ(c.chan, 3u);
+  EXPECT_EQ(c.param, 78u);  // the parameter of the last piece
   EXPECT_EQ(c.body[0], 0xAA);
   EXPECT_EQ(c.body[4051], 0xAA);
   EXPECT_EQ(c.body[4052], 0xBB);
@@ -159,13 +162,101 @@ TEST_F(MsgLoopTest, ParameterBlockStartsTheSystemOnceAndWaitRequestsAreAnsweredA
   EXPECT_EQ(Acks(), 81u);
 }
 
-TEST_F(MsgLoopTest, AParameterPieceThatWouldPassTheEndIsDropped) {
-  std::vector<uint8_t> piece(kPcivMsgMaxBody, 0);
-  for (uint32_t i = 0; i < 77; ++i) Msg(3, piece.data(), kPcivMsgMaxBody, 0);
-  Msg(3, piece.data(), 2000, 0);  // 1,324 would fit
-  EXPECT_EQ(g_starts, 0u);
-  Msg(3, piece.data(), 1324, 0);
-  EXPECT_EQ(g_starts, 1u);
+TEST_F(MsgLoopTest, AStrayParameterPieceSpoilsOnlyItsOwnSequence) {
+  // A piece that would pass the end drops the partial block, so the host's next
+  // full sequence starts the system.
+  std::vector<uint8_t> block(slave_init::kSize + kPcivMsgMaxBody, 0);  // room for a long last piece
+  block[slave_init::kEncChanCnt] = 4;
+  auto sendBlock = [&](uint32_t lastLen) {
+    for (uint32_t off = 0; off < slave_init::kSize; off += kPcivMsgMaxBody) {
+      uint32_t len = slave_init::kSize - off < kPcivMsgMaxBody ? lastLen : kPcivMsgMaxBody;
+      Msg(3, block.data() + off, len, 0);
+    }
+  };
+  struct Case {
+    const char* what;
+    uint32_t strayLen;  // a piece before the sequence
+    uint32_t lastLen;   // the sequence's last piece
+  } cases[] = {{"a 1-byte piece first", 1, 1324}, {"a last piece of 4,064 bytes", 0, 4064}};
+  for (const Case& c : cases) {
+    MsgLoopReset(&st_);
+    g_starts = 0;
+    if (c.strayLen) Msg(3, block.data(), c.strayLen, 0);
+    testing::internal::CaptureStdout();
+    sendBlock(c.lastLen);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_starts, 0u) << c.what;
+    EXPECT_NE(out.find("partial block dropped"), std::string::npos) << c.what << ": " << out;
+    sendBlock(1324);
+    EXPECT_EQ(g_starts, 1u) << c.what;
+    EXPECT_EQ(dip_->encChanCnt, 4u);
+  }
+}
+
+TEST_F(MsgLoopTest, HeldBytesOfACommandThatCannotCompleteAreDropped) {
+  // Request sizes: 134 needs 72 bytes, 125 needs 5,904 (one full piece and 1,852).
+  struct Piece_ {
+    uint32_t code, chan, len;
+    uint8_t fill;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece_> pieces;
+    uint32_t runCode, runChan;
+    uint8_t fill;  // of the body the command runs with
+  } cases[] = {
+      {"a short piece, then the whole command", {{134, 1, 36, 0xAA}, {134, 1, 72, 0xBB}}, 134, 1, 0xBB},
+      {"a full piece, then another command", {{125, 3, 4052, 0xAA}, {134, 1, 72, 0xBB}}, 134, 1, 0xBB},
+      {"a full piece, then another channel's",
+       {{125, 3, 4052, 0xAA}, {125, 4, 4052, 0xBB}, {125, 4, 1852, 0xBB}}, 125, 4, 0xBB},
+      {"a full piece, then a short one, then the whole command",
+       {{125, 3, 4052, 0xAA}, {125, 3, 1000, 0xAA}, {125, 3, 4052, 0xBB}, {125, 3, 1852, 0xBB}}, 125, 3, 0xBB},
+  };
+  Ready();
+  for (const Case& c : cases) {
+    g_calls.clear();
+    testing::internal::CaptureStdout();
+    for (const Piece_& p : c.pieces) Piece(p.code, p.chan, 0, p.len, p.fill, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(g_calls.size(), 1u) << c.what;
+    EXPECT_EQ(g_calls[0].code, c.runCode) << c.what;
+    EXPECT_EQ(g_calls[0].chan, c.runChan) << c.what;
+    EXPECT_EQ(g_calls[0].body[0], c.fill) << c.what;
+    EXPECT_EQ(g_calls[0].body[63], c.fill) << c.what;
+    EXPECT_NE(out.find("bytes held dropped"), std::string::npos) << c.what << ": " << out;
+  }
+}
+
+TEST_F(MsgLoopTest, BytesHeldBeforeTheSystemStartDoNotSpoilTheFirstCommandAfter) {
+  Piece(125, 3, 0, 4052, 0xAA, 0);  // the first piece of a command that never ends
+  std::vector<uint8_t> block(slave_init::kSize, 0);
+  for (uint32_t off = 0; off < slave_init::kSize; off += kPcivMsgMaxBody)
+    Msg(3, block.data() + off, std::min<uint32_t>(kPcivMsgMaxBody, slave_init::kSize - off), 0);
+  ASSERT_EQ(g_starts, 1u);
+  Piece(125, 3, 0, 4052, 0xBB, 0);
+  Piece(125, 3, 0, 1852, 0xCC, 0);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].body[0], 0xBB);
+  EXPECT_EQ(g_calls[0].body[4052], 0xCC);
+}
+
+TEST_F(MsgLoopTest, ATransferPortTableIsReadFromAnyBodyThatHoldsItsPorts) {
+  PcivClearTransPorts();
+  std::vector<uint8_t> body(kTransPortsBodyLen, 0);
+  for (uint32_t c = 0; c < kTransChanCnt; ++c) {
+    wire::WrLe32(body.data() + kTransPortsNoticeOff + 4 * c, 103 + 2 * c);
+    wire::WrLe32(body.data() + kTransPortsAckOff + 4 * c, 104 + 2 * c);
+  }
+  Msg(2, body.data(), 591);  // one byte short of the last port: refused
+  EXPECT_EQ(PcivGetTransPorts(3).ackPort, 0u);
+  Msg(2, body.data(), 592);
+  for (uint32_t c = 0; c < kTransChanCnt; ++c) {
+    EXPECT_EQ(PcivGetTransPorts(c).noticePort, 103 + 2 * c);
+    EXPECT_EQ(PcivGetTransPorts(c).ackPort, 104 + 2 * c);
+    PcivCloseMsgPort(0, static_cast<int32_t>(103 + 2 * c));
+    PcivCloseMsgPort(0, static_cast<int32_t>(104 + 2 * c));
+  }
+  EXPECT_EQ(Acks(), 2u);
 }
 
 TEST_F(MsgLoopTest, TransferSetUpAndUnknownTypes) {

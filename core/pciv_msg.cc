@@ -96,27 +96,39 @@ int32_t PCIV_ReadMsg(int32_t target, int32_t port, PcivMsg* msg) {
   return 0;
 }
 
-int32_t PCIV_SendMsg(int32_t target, int32_t port, const PcivMsg* msg) {
+namespace {
+
+// How a send went: a refusal (port out of range or not open, body too long) stays a
+// refusal however often it is tried; a failed write may pass on a later try.
+enum class SendOutcome { kSent, kRefused, kWriteFailed };
+
+SendOutcome SendOnce(int32_t target, int32_t port, const PcivMsg* msg, bool logWriteFailure) {
   if (!PortInRange(target, port)) {
     printf("invalid pci msg port(%d,%d)!\n", target, port);
-    return -1;
+    return SendOutcome::kRefused;
   }
   int fd = PortFd(target, port);
   if (fd <= 0) {
     printf("1 you should open msg port before send message s32TgtId=%d, s32Port=%d!\n", target, port);
-    return -1;
+    return SendOutcome::kRefused;
   }
   if (msg->head.MsgLen > kPcivMsgMaxBody) {
     printf("PCIV_SendMsg write_len err:%u\n", msg->head.MsgLen);
-    return -1;
+    return SendOutcome::kRefused;
   }
   long len = static_cast<long>(sizeof(PcivMsgHead) + msg->head.MsgLen);
   long n = DevWrite(fd, msg, static_cast<size_t>(len));
   if (n != len) {
-    printf("PCIV_SendMsg write_len err:%ld\n", n);
-    return -1;
+    if (logWriteFailure) printf("PCIV_SendMsg write_len err:%ld\n", n);
+    return SendOutcome::kWriteFailed;
   }
-  return 0;
+  return SendOutcome::kSent;
+}
+
+}  // namespace
+
+int32_t PCIV_SendMsg(int32_t target, int32_t port, const PcivMsg* msg) {
+  return SendOnce(target, port, msg, true) == SendOutcome::kSent ? 0 : -1;
 }
 
 int32_t SendMsgToSlave(PcivMsg* msg, int32_t port, uint32_t wait, int32_t timeoutMs, PcivMsg* reply) {
@@ -128,7 +140,17 @@ int32_t SendMsgToSlave(PcivMsg* msg, int32_t port, uint32_t wait, int32_t timeou
   StoreShared(ts.pos[52], msg->head.Target);
   StoreShared(ts.pos[53], msg->head.MsgType);
   msg->head.RetVal = wait;
-  while (PCIV_SendMsg(target, port, msg) != 0) usleep(50);
+  // A failed write is tried again every 50 microseconds (its text once); a refusal
+  // would be refused for ever, so it ends the exchange after its one line.
+  SendOutcome sent = SendOnce(target, port, msg, true);
+  while (sent == SendOutcome::kWriteFailed) {
+    usleep(50);
+    sent = SendOnce(target, port, msg, false);
+  }
+  if (sent == SendOutcome::kRefused) {
+    BumpShared(ts.pos[55]);
+    return -1;
+  }
   BumpShared(ts.pos[54]);
   int32_t result = 0;
   if (wait) {

@@ -21,7 +21,9 @@ int32_t PCIV_SendMsg(int32_t target, int32_t port, const PcivMsg* msg);
 
 // Sends `msg` to its Target on `port` under one process-wide mutex, RetVal set to
 // `wait`; with `wait` non-zero reads the reply into `reply` (or, without one, into
-// `msg`). Returns 0, or -1 when no reply came within timeoutMs.
+// `msg`). A failed write is retried until it goes; a message that cannot be sent at
+// all (port out of range or not open, body too long) returns -1 at once. Returns 0,
+// or -1 when no reply came within timeoutMs or the message was refused.
 int32_t SendMsgToSlave(PcivMsg* msg, int32_t port, uint32_t wait, int32_t timeoutMs, PcivMsg* reply = nullptr);
 
 int32_t PcivWaitTarget(int32_t target);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/link_test_fixture.h"
 
@@ -101,6 +103,32 @@ TEST_F(PcivMsgTest, SendMsgToSlaveReportsATimeOutAndWaitZeroReadsNothing) {
   PcivMsg got{};
   ASSERT_EQ(ReadWait(0, &got), 0);
   ASSERT_EQ(ReadWait(0, &got), 0);
+}
+
+TEST_F(PcivMsgTest, SendMsgToSlaveGivesUpAtOnceOnAMessageThatCanNeverBeSent) {
+  // A port that is not open, a target out of range and a body too long: one line
+  // each and a prompt return, with the mutex free for the next exchange.
+  struct Case {
+    uint32_t target;
+    int32_t port;
+    uint32_t len;
+    const char* text;
+  } cases[] = {{1, 101, 0, "you should open msg port before send message"},
+               {40, 100, 0, "invalid pci msg port(40,100)!"},
+               {1, 100, 4065, "PCIV_SendMsg write_len err:4065"}};
+  AsChip(0);
+  for (const Case& c : cases) {
+    PcivMsg req{};
+    req.head = {c.target, 1, c.len, 0};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SendMsgToSlave(&req, c.port, 1, 2000), -1) << c.text;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.text), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  }
+  PcivMsg req{};
+  req.head = {1, 19, 0, 0};
+  EXPECT_EQ(SendMsgToSlave(&req, 100, 0, 0), 0);
 }
 
 }  // namespace

@@ -38,8 +38,42 @@ HI_S32 AllocStaging(PcivTransSender* s) {
   return HI_SUCCESS;
 }
 
-void FlushUntilDone(PcivTransSender* s) {
-  while (PCIV_Trans_SendData(s) != 0) usleep(50);
+// A flush repeats every 50 microseconds until it succeeds; block 190 counts the
+// forced ones and the failed tries of each kind, so the host sees a stalled channel.
+void FlushUntilDone(PcivTransSender* s, bool forced) {
+  TaskStatusBlock& ts = g_TaskStatus[kTaskBlockLink];
+  if (forced) BumpShared(ts.pos[kLinkForcedFlushes]);
+  while (PCIV_Trans_SendData(s) != 0) {
+    BumpShared(ts.pos[forced ? kLinkForcedFlushRetries : kLinkFlushRetries]);
+    usleep(50);
+  }
+}
+
+// Block 190: one more ring-room refusal of the kind `refusal`, with its figures.
+void NoteRefusal(const PcivTransSender* s, int64_t refusal, uint32_t n, uint32_t w, uint32_t r) {
+  uint32_t* words = &g_TaskStatus[kTaskBlockLink].pos[refusal == kPcivNoRoomWrapped ? kLinkWrapRefusals
+                                                                                      : kLinkEndRefusals];
+  BumpShared(words[0]);
+  StoreShared(words[1], n);
+  StoreShared(words[2], w);
+  StoreShared(words[3], r);
+  StoreShared(words[4], s->ringLen);
+}
+
+int32_t SendNotice(const PcivTransSender* s, const PcivWindow& win) {
+  PcivMsg msg;
+  msg.head = {static_cast<uint32_t>(s->target), PCIV_MSG_WINDOW, sizeof(win), 0};
+  std::memcpy(msg.body, &win, sizeof(win));
+  return PCIV_SendMsg(s->target, static_cast<int32_t>(s->noticePort), &msg);
+}
+
+// Sends the notice of a window that is in the ring but not yet announced; 0 when
+// none waits or it went out.
+int32_t SendPendingNotice(PcivTransSender* s) {
+  if (!s->noticePending) return 0;
+  if (SendNotice(s, s->pendingNotice) != 0) return -1;
+  s->noticePending = false;
+  return 0;
 }
 
 bool Aligned4(const void* p, uint32_t len) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0 && (len & 3) == 0; }
@@ -156,7 +190,7 @@ int32_t PciWriteRecord(PcivTransSender* s, const void* data, const PcivStreamHea
   }
   const uint32_t need = sizeof(PcivStreamHead) + len;
   if (s->localLen - s->filled < need) {
-    FlushUntilDone(s);
+    FlushUntilDone(s, true);
     printf("venc stream local buffer not enough\n");
   }
   if (s->localLen - s->filled < need) {
@@ -175,7 +209,7 @@ int32_t PciWriteRecord(PcivTransSender* s, const void* data, const PcivStreamHea
   bool held = !flush && hold && hold(head->chan) && head->release == 0;
   s->lastHeld = held;
   if (flush || (tick && !held)) {
-    FlushUntilDone(s);
+    FlushUntilDone(s, false);
     s->flushRequest = false;
   }
   return 0;
@@ -183,16 +217,20 @@ int32_t PciWriteRecord(PcivTransSender* s, const void* data, const PcivStreamHea
 
 // Called with the producer lock held.
 int32_t PCIV_Trans_SendData(PcivTransSender* s) {
+  if (SendPendingNotice(s) != 0) return -1;
   uint32_t n = s->filled;
   if (n == 0) return 0;
   if (n > s->ringLen) printf("s32Size = %d, s32Length = %d\n", n, s->ringLen);
   uint32_t pos = 0;
   {
+    // Ring room alone decides: the host may hold any number of windows.
     std::lock_guard<OsalMutex> g(s->windowLock);
-    if (s->windowCount >= kPcivMaxWindows) return -1;  // the host holds every window we can track
     uint32_t r = s->readPos.load(), w = s->writePos;
     int64_t at = PcivRingPlace(s->ringLen, &r, &w, n);
-    if (at < 0) return -1;
+    if (at < 0) {
+      NoteRefusal(s, at, n, w, r);
+      return -1;
+    }
     s->readPos = r;
     s->writePos = w;
     pos = static_cast<uint32_t>(at);
@@ -206,22 +244,27 @@ int32_t PCIV_Trans_SendData(PcivTransSender* s) {
   }
   if (r != HI_SUCCESS) {
     printf("Func:%s -> dma task fail, s32Ret = 0x%x\n", "PCIV_Trans_SendData", r);
-    BumpShared(g_TaskStatus[kTaskBlockLink].pos[26]);
+    BumpShared(g_TaskStatus[kTaskBlockLink].pos[kLinkDmaFailures]);
     return -1;
   }
-  PcivMsg msg;
-  PcivWindow win{pos, pos + n, s->nextSeq};
   {
     std::lock_guard<OsalMutex> g(s->windowLock);
+    if (pos < s->writePos) s->wrapEnd = s->writePos;
     s->writePos = pos + n;
-    s->windows[s->windowCount++] = {win.start, win.end, win.seq};
   }
-  ++s->nextSeq;
-  msg.head = {static_cast<uint32_t>(s->target), PCIV_MSG_WINDOW, sizeof(win), 0};
-  std::memcpy(msg.body, &win, sizeof(win));
+  PcivWindow win{pos, pos + n, s->nextSeq++};
   s->filled = 0;
-  BumpShared(g_TaskStatus[kTaskBlockLink].pos[1]);
-  return PCIV_SendMsg(s->target, static_cast<int32_t>(s->noticePort), &msg);
+  BumpShared(g_TaskStatus[kTaskBlockLink].pos[kLinkFlushes]);
+  if (SendNotice(s, win) != 0) {
+    // The data is in the ring: only the notice is owed, and it goes first next time.
+    printf("PCIV_Trans_SendData: notice of window %u..%u seq %u on port %u not sent, sent again on the next "
+           "flush\n",
+           win.start, win.end, win.seq, s->noticePort);
+    s->pendingNotice = win;
+    s->noticePending = true;
+    return -1;
+  }
+  return 0;
 }
 
 void* tskPcivTransAck(void* arg) {
@@ -241,20 +284,19 @@ void* tskPcivTransAck(void* arg) {
     std::memcpy(&ack, msg->body, sizeof(ack));
     if (ack.seq != s->lastAckSeq && ack.seq != s->lastAckSeq + 1)
       printf("%d,%d, start:%d,end:%d \n", ack.seq, s->lastAckSeq, ack.start, ack.end);
-    // Only the end of a window that is out frees ring room; anything else would let
-    // the next flush overwrite data the host has not read.
+    // Each acknowledgement frees the ring up to its end, so one may stand for a batch
+    // of windows; an end outside what was written would let the next flush overwrite
+    // data the host has not read.
     std::lock_guard<OsalMutex> g(s->windowLock);
-    uint32_t i = 0;
-    while (i < s->windowCount && s->windows[i].end != ack.end) ++i;
-    if (i == s->windowCount) {
-      printf("PCIVSender: acknowledgement end %u of send type %u is no outstanding window, ignored\n", ack.end,
-             s->sendType);
+    const uint32_t r = s->readPos.load();
+    if (!PcivAckInSpan(r, s->writePos, s->wrapEnd, ack.end)) {
+      printf("PCIVSender: acknowledgement end %u of send type %u lies outside the written span (read %u, write "
+             "%u), ignored\n",
+             ack.end, s->sendType, r, s->writePos);
       continue;
     }
     s->lastAckSeq = ack.seq;
     s->readPos = ack.end;
-    std::memmove(s->windows, s->windows + i + 1, (s->windowCount - i - 1) * sizeof(PcivWindowRec));
-    s->windowCount -= i + 1;
   }
   s->threadDone = true;
   return nullptr;
@@ -273,7 +315,12 @@ void* tskPcivTick(void*) {
         // tick bounds the delay of every record. A channel whose producer holds the
         // lock (writing, or waiting for ring room) flushes on its own.
         std::unique_lock<OsalMutex> g(s->producerLock, std::try_to_lock);
-        if (g.owns_lock() && s->filled && !s->lastHeld && PCIV_Trans_SendData(s) == 0) s->flushRequest = false;
+        if (!g.owns_lock()) continue;
+        if (SendPendingNotice(s) != 0 || !s->filled || s->lastHeld) continue;
+        if (PCIV_Trans_SendData(s) == 0)
+          s->flushRequest = false;
+        else
+          BumpShared(g_TaskStatus[kTaskBlockLink].pos[kLinkFlushRetries]);
       }
   }
   return nullptr;

@@ -4,7 +4,7 @@
 //
 // Locks: each sender has its own producer lock (taken by PciSendData and held while
 // a flush waits for ring room, so one unacknowledged channel stalls only its own
-// producers) and a window lock (the outstanding windows, shared with the
+// producers) and a window lock (the read, write and wrap positions, shared with the
 // acknowledgement thread). The producer lock comes before the window lock.
 #pragma once
 
@@ -17,12 +17,6 @@
 #include "core/wire/pciv_msg_head.h"
 #include "core/wire/pciv_stream_head.h"
 
-inline constexpr uint32_t kPcivMaxWindows = 64;
-
-struct PcivWindowRec {
-  uint32_t start, end, seq;
-};
-
 struct PcivTransSender {
   uint32_t sendType = 0;
   int32_t target = 0;
@@ -34,6 +28,7 @@ struct PcivTransSender {
   uint32_t ringLen = 0;
   std::atomic<uint32_t> readPos{0};  // end of the last acknowledged window
   uint32_t writePos = 0;             // end of the last written window
+  uint32_t wrapEnd = 0;              // end of the last window before the writer wrapped to 0
   uint32_t noticePort = 0;
   uint32_t ackPort = 0;
   std::atomic<bool> running{false};
@@ -42,10 +37,12 @@ struct PcivTransSender {
   uint32_t lastAckSeq = 0xFFFFFFFF;
   std::atomic<bool> flushRequest{false};
   bool lastHeld = false;  // the last piece staged keeps tick-driven flushes back
+  // A window written to the ring whose notice did not go out: sent again before
+  // anything else, so the host still learns of it and the sequence stays in order.
+  bool noticePending = false;
+  PcivWindow pendingNotice{};
   OsalMutex producerLock;
   OsalMutex windowLock;
-  PcivWindowRec windows[kPcivMaxWindows] = {};  // written, not yet acknowledged
-  uint32_t windowCount = 0;
 };
 
 // The set-up senders by send type (null until its type-5 message arrives).
@@ -61,7 +58,8 @@ int32_t PciSendData(PcivTransSender* sender, const void* data, const PcivStreamH
 // The same by send type; -1 when that channel is not set up.
 int32_t PciSendDataByType(uint32_t sendType, const void* data, const PcivStreamHead* head, uint32_t flush);
 int32_t PciWriteRecord(PcivTransSender* sender, const void* data, const PcivStreamHead* head, uint32_t flush);
-// Flushes the staging buffer; 0, or -1 when the ring has no room or the DMA fails.
+// Flushes the staging buffer (after a notice still pending); 0, or -1 when the ring
+// has no room, the DMA fails or a notice cannot be sent.
 int32_t PCIV_Trans_SendData(PcivTransSender* sender);
 
 // The acknowledgement thread "PCIVSender" of one sender.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "core/pciv_msg.h"
 #include "core/pciv_receiver.h"
+#include "core/task_status.h"
 #include "platform/mpi_sys_calls.h"
 #include "platform/link_test_fixture.h"
 #include "platform/mpi_pciv.h"
@@ -151,6 +153,24 @@ class PcivSenderTest : public LinkFixture {
     return h;
   }
 
+  // Stages one record of `len` data bytes on channel t and flushes it at once: the
+  // flush's result.
+  static int32_t WriteAndFlush(uint32_t t, uint32_t len) {
+    PcivTransSender* s = PcivSenderOf(t);
+    std::vector<uint8_t> rec = Record(len, static_cast<uint8_t>(len));
+    PcivStreamHead h = Head(len);
+    std::lock_guard<OsalMutex> g(s->producerLock);
+    if (s->filled == 0 && PciWriteRecord(s, rec.data(), &h, 0) != 0) return -2;
+    return PCIV_Trans_SendData(s);
+  }
+  // Acknowledges channel t up to `end` and waits until the sender's read position
+  // is there (or a while has passed).
+  void AckUpTo(uint32_t t, uint32_t end) {
+    PCIV_Trans_AckWindow(rx_[t], rx_[t]->ring, end);
+    for (int i = 0; i < 500 && PcivSenderOf(t)->readPos.load() != end; ++i) usleep(1000);
+  }
+  static uint32_t LinkWord(uint32_t pos) { return LoadShared(g_TaskStatus[kTaskBlockLink].pos[pos]); }
+
   PcivTransReceiver* rx_[kTransChanCnt] = {};
   int unbuffered_ = setvbuf(stdout, nullptr, _IONBF, 0);
 };
@@ -256,16 +276,85 @@ TEST_F(PcivSenderTest, DmaBusyIsRetriedAndAFailedDmaKeepsTheDataStaged) {
   EXPECT_EQ(got[0].data, data);
   plat::MpiInjectFailure("HI_MPI_PCIV_DmaTask", HI_ERR_PCIV_ILLEGAL_PARAM, 1);
   PcivTransSender* s = PcivSenderOf(1);
+  const uint32_t dmaFailures = LinkWord(kLinkDmaFailures);
   {
     std::lock_guard<OsalMutex> g(s->producerLock);
     ASSERT_EQ(PciWriteRecord(s, data.data(), &h, 0), 0);
     EXPECT_EQ(PCIV_Trans_SendData(s), -1);  // the DMA failed
     EXPECT_GT(s->filled, 0u);               // nothing was dropped
+    EXPECT_EQ(LinkWord(kLinkDmaFailures), dmaFailures + 1);
     EXPECT_EQ(PCIV_Trans_SendData(s), 0);
   }
   got = Drain(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].data, data);
+}
+
+TEST_F(PcivSenderTest, RingRoomAloneLimitsTheWindowsOutAndOneAcknowledgementFreesABatch) {
+  SetUpChannel(0, 64u << 10);
+  // 100 windows of 172 bytes, none acknowledged: the ring has room for all of them.
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(WriteAndFlush(0, 4), 0) << "window " << i;
+  PcivTransSender* s = PcivSenderOf(0);
+  EXPECT_EQ(s->writePos, 100u * 172u);
+  // An acknowledgement that ends inside the batch frees the ring up to there; the
+  // last window's end frees the rest; one past what was written frees nothing.
+  AckUpTo(0, 50 * 172);
+  EXPECT_EQ(s->readPos.load(), 50u * 172u);
+  AckUpTo(0, 100 * 172);
+  EXPECT_EQ(s->readPos.load(), 100u * 172u);
+  PCIV_Trans_AckWindow(rx_[0], rx_[0]->ring, 100 * 172 + 4);
+  usleep(50000);
+  EXPECT_EQ(s->readPos.load(), 100u * 172u);
+  // All windows came, each once and in order.
+  uint32_t seq = 0;
+  uint8_t* win = nullptr;
+  uint32_t len = 0;
+  while (PCIV_Trans_GetWindow(rx_[0], &win, &len) == 0) EXPECT_EQ(rx_[0]->lastNoticeSeq, seq++);
+  EXPECT_EQ(seq, 100u);
+}
+
+TEST_F(PcivSenderTest, RingRoomRefusalsOfBothKindsAreCountedWithTheirFigures) {
+  SetUpChannel(1, 8192);
+  const uint32_t endRefusals = LinkWord(kLinkEndRefusals), wrapRefusals = LinkWord(kLinkWrapRefusals);
+  ASSERT_EQ(WriteAndFlush(1, 3832), 0);  // 0..4000
+  ASSERT_EQ(WriteAndFlush(1, 3832), 0);  // 4000..8000
+  // 400 bytes pass the end and the reader is still at 0.
+  EXPECT_EQ(WriteAndFlush(1, 232), -1);
+  EXPECT_EQ(LinkWord(kLinkEndRefusals), endRefusals + 1);
+  for (uint32_t k = 1; k < 5; ++k)
+    EXPECT_EQ(LinkWord(kLinkEndRefusals + k), (std::array<uint32_t, 4>{400, 8000, 0, 8192}[k - 1])) << k;
+  // With the first window acknowledged the 400 bytes wrap to 0 ...
+  AckUpTo(1, 4000);
+  ASSERT_EQ(WriteAndFlush(1, 232), 0);  // 0..400
+  // ... and the wrapped writer may not reach the reader.
+  EXPECT_EQ(WriteAndFlush(1, 3432), -1);
+  EXPECT_EQ(LinkWord(kLinkWrapRefusals), wrapRefusals + 1);
+  for (uint32_t k = 1; k < 5; ++k)
+    EXPECT_EQ(LinkWord(kLinkWrapRefusals + k), (std::array<uint32_t, 4>{3600, 400, 4000, 8192}[k - 1])) << k;
+  // The end of the last window before the wrap frees the ring's tail.
+  AckUpTo(1, 8000);
+  EXPECT_EQ(WriteAndFlush(1, 3432), 0);  // 400..4000
+  EXPECT_EQ(PcivSenderOf(1)->writePos, 4000u);
+}
+
+TEST_F(PcivSenderTest, AWindowWhoseNoticeFailedIsAnnouncedByTheNextFlush) {
+  SetUpChannel(2, 10u << 10);
+  const int32_t notice = static_cast<int32_t>(TransNoticePort(2));
+  ASSERT_EQ(PcivCloseMsgPort(0, notice), 0);  // chip 1's side of the notice port
+  EXPECT_EQ(WriteAndFlush(2, 400), -1);
+  PcivTransSender* s = PcivSenderOf(2);
+  EXPECT_EQ(s->filled, 0u);  // the data is in the ring; only the notice is owed
+  EXPECT_TRUE(s->noticePending);
+  EXPECT_EQ(PCIV_Trans_SendData(s), -1);  // still no port: still owed
+  AsChip(1);
+  ASSERT_EQ(PcivConnectMsgPort(0, notice), 0);
+  EXPECT_EQ(PCIV_Trans_SendData(s), 0);
+  ASSERT_EQ(WriteAndFlush(2, 100), 0);
+  auto got = Drain(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].data, Record(400, static_cast<uint8_t>(400)));
+  EXPECT_EQ(got[1].data, Record(100, static_cast<uint8_t>(100)));
+  EXPECT_EQ(rx_[2]->lastNoticeSeq, 1u);
 }
 
 TEST_F(PcivSenderTest, AChannelThatIsNeverAcknowledgedStallsOnlyItsOwnProducer) {

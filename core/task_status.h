@@ -26,6 +26,22 @@ enum TaskBlock : uint32_t {
   kTaskBlockAllChnStream = 300,
 };
 
+// Words of block 190 (the message loop and the PCIe transfer).
+enum LinkTaskWord : uint32_t {
+  kLinkForcedFlushes = 0,  // flushes forced by a full staging buffer
+  kLinkFlushes = 1,        // windows written to a ring, whatever started the flush
+  kLinkFlushRetries = 2,   // failed tries of the other flushes
+  // Ring-room refusals: a count, then size, write position, read position and ring
+  // length of the last one; first for a wrapped writer, then for the ring's end.
+  kLinkWrapRefusals = 4,
+  kLinkEndRefusals = 9,
+  kLinkLoopPasses = 20,
+  kLinkMsgsRead = 21,
+  kLinkLastMsgType = 22,
+  kLinkForcedFlushRetries = 25,  // failed tries of the forced flushes
+  kLinkDmaFailures = 26,         // flushes whose DMA failed
+};
+
 // The process-wide table.
 extern TaskStatusBlock g_TaskStatus[kTaskStatusBlocks];
 

@@ -23,6 +23,7 @@ struct FlagOption {
 constexpr FlagOption kFlagOptions[] = {
     {"--ack-reorder", &AckPolicy::reorder},
     {"--ack-bogus", &AckPolicy::bogus},
+    {"--ack-cumulative", &AckPolicy::cumulative},
 };
 
 // "0" to "3" or "all": the first and last channel.
@@ -76,5 +77,7 @@ const char* AckPolicyHelp() {
          "  --ack-withhold-count C:N  acknowledge nothing of channel C before N windows came\n"
          "  --ack-reorder C       acknowledge channel C's windows in swapped pairs\n"
          "  --ack-bogus C         send an acknowledgement whose end is no window's end\n"
-         "                        before each real one of channel C\n";
+         "                        before each real one of channel C\n"
+         "  --ack-cumulative C    acknowledge only the last of channel C's windows that are\n"
+         "                        due: its end frees the ring for all of them\n";
 }

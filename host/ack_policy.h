@@ -1,6 +1,7 @@
 // How the host acknowledges the windows of each transfer channel: at once, or
-// delayed, withheld for a time or a number of windows, in swapped pairs, or with a
-// bogus acknowledgement before each real one (tests of the chip's sender).
+// delayed, withheld for a time or a number of windows, in swapped pairs, with a
+// bogus acknowledgement before each real one, or once for all the windows that are
+// due (tests of the chip's sender).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,8 @@ struct AckPolicy {
   uint32_t withholdMs = 0;     // none goes out before this long after the reading starts
   uint32_t withholdCount = 0;  // none goes out before this many windows have come
   bool reorder = false;        // acknowledgements go in swapped pairs
-  bool bogus = false;          // each is preceded by one whose end is no window's end
+  bool bogus = false;          // each is preceded by one whose end lies past the ring
+  bool cumulative = false;     // one acknowledgement, of the last window due, for all due
 };
 
 // Takes an --ack-* option (`name` and its value "C:N", or "C" for the switches; C a

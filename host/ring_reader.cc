@@ -204,6 +204,14 @@ void RingReader::ServiceAcks(Chan* c, bool flushAll) {
       ctx_.stats->AddError(c->chip, "transfer channel " + std::to_string(c->chn) + ": acknowledgement not sent");
     }
   };
+  if (p.cumulative) {
+    size_t due = 0;
+    while (due < c->pending.size() && ready(c->pending[due])) ++due;
+    if (due == 0) return;
+    send(c->pending[due - 1]);
+    c->pending.erase(c->pending.begin(), c->pending.begin() + static_cast<std::ptrdiff_t>(due));
+    return;
+  }
   while (!c->pending.empty() && ready(c->pending.front())) {
     if (p.reorder && !flushAll) {
       if (c->pending.size() < 2 || !ready(c->pending[1])) {

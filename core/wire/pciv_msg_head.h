@@ -80,6 +80,8 @@ inline constexpr uint32_t kHostCmdPieceMaxData = kPcivMsgMaxBody - kHostCmdPiece
 inline constexpr uint32_t kTransPortsBodyLen = 1664;
 inline constexpr uint32_t kTransPortsNoticeOff = 0;
 inline constexpr uint32_t kTransPortsAckOff = 576;
+// The bytes of the body that are read: up to the last acknowledgement port.
+inline constexpr uint32_t kTransPortsReadLen = kTransPortsAckOff + 16;
 
 // Body of type 5: set-up of one transfer channel.
 struct PcivTransSetup {

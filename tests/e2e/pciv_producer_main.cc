@@ -6,6 +6,9 @@
 // bytes to more than two pieces, many small ones between, so that windows wrap the
 // ring. PCIV_PRODUCER_MODE=stream: records of 24 KB to 60 KB on channels 0 and 3,
 // each from its own thread, for as long as the process runs.
+// PCIV_PRODUCER_MODE=small: 3,000 records of 4 bytes to 4 KB on channel 0, each
+// flushed at once, so that one window carries one record and hundreds of windows
+// fit the ring unacknowledged.
 //
 // Record i of channel c: data word k is PatternWord(c, i, k); head word 4 is i, the
 // record type (head word 48) 1 + i % 3. tests/e2e/test_transfer.py builds the same.
@@ -49,6 +52,9 @@ std::vector<uint32_t> Sizes(uint32_t c) {
   return s;
 }
 
+constexpr uint32_t kSmallRecords = 3000;
+uint32_t SmallSize(uint32_t i) { return 4 * (1 + (i * 37) % 1024); }
+
 void* StreamThread(void* arg) {
   const uint32_t c = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arg));
   for (uint32_t i = 0;; ++i) {
@@ -72,6 +78,10 @@ int main() {
     printf("producer: streaming on channels 0 and 3\n");
     OSAL_TaskCreate(nullptr, 0, 65536, StreamThread, 1, reinterpret_cast<void*>(uintptr_t{0}));
     OSAL_TaskCreate(nullptr, 0, 65536, StreamThread, 1, reinterpret_cast<void*>(uintptr_t{3}));
+  } else if (mode && !std::strcmp(mode, "small")) {
+    for (uint32_t i = 0; i < kSmallRecords; ++i) SendRecord(0, i, SmallSize(i), 1);
+    printf("producer: channel 0: %u records\n", kSmallRecords);
+    printf("producer: done\n");
   } else {
     for (uint32_t c = 0; c < kTransChanCnt; ++c) {
       std::vector<uint32_t> sizes = Sizes(c);

@@ -12,6 +12,7 @@ from e2e_util import run_hostemu
 RING = [4 << 20, 20 << 10, 10 << 10, 2 << 20]
 PIECE_RESERVE = 1024
 M32 = 0xFFFFFFFF
+SMALL_RECORDS = 3000  # records of the producer's small mode
 
 
 def producer():
@@ -151,7 +152,54 @@ class Transfer(unittest.TestCase):
             self.assertEqual(len(check_records(self, run.out, c, lambda i: want[i])), len(want))
         t1 = run.chip(1)["transfer"]["1"]
         self.assertEqual(t1["bogus_acks"], t1["acks"])
-        self.assertIn("is no outstanding window, ignored", run.chip_log(1))
+        self.assertIn("lies outside the written span", run.chip_log(1))
+
+    def test_cumulative_acks_after_many_withheld_windows_stall_nothing(self):
+        # The host holds its acknowledgements until 200 windows have come, then
+        # acknowledges each batch once, by its last window: ring room alone decides
+        # how many windows the chip may have out.
+        env = e2e_util.env_without(PCIV_PRODUCER_MODE="small")
+        run = run_hostemu(self, "--script", self.script("sleep 3000\n"), "--ack-withhold-count", "0:200",
+                          "--ack-cumulative", "0", "--hold-ms", "200", dspmedia=producer(), env=env)
+        self.assertEqual(run.returncode, 0, run.describe())
+        rows = check_records(self, run.out, 0, lambda i: 4 * (1 + (i * 37) % 1024))
+        self.assertEqual(len(rows), SMALL_RECORDS, "channel 0 stalled")
+        t = run.chip(1)["transfer"]["0"]
+        # One record a window: no window came twice, none out of sequence.
+        self.assertEqual((t["windows"], t["sequence_errors"], t["bad_heads"]), (SMALL_RECORDS, 0, 0), t)
+        self.assertLess(t["acks"], t["windows"] // 2, "acknowledgements were not batched")
+        self.assertNotIn("lies outside the written span", run.chip_log(1))
+
+    def test_withheld_acks_show_as_refusals_and_retries_in_block_190(self):
+        # Channel 1 (a 20 KB ring) is not acknowledged for 1.5 s: its records of more
+        # than one piece force flushes that find no room until the host lets go.
+        run = run_hostemu(self, "--script", self.script("sleep 4000\n"), "--ack-withhold", "1:1500",
+                          "--task-status", "--hold-ms", "200", dspmedia=producer())
+        self.assertEqual(run.returncode, 0, run.describe())
+        windows = 0
+        for c in range(4):
+            want = sizes(c)
+            self.assertEqual(len(check_records(self, run.out, c, lambda i: want[i])), len(want))
+            windows += run.chip(1)["transfer"][str(c)]["windows"]
+        chip = run.chip(1)
+        self.assertTrue(chip["task_status"]["complete"], run.describe())
+        word = lambda pos: task_counter(chip["task_status"]["file"], 190, pos)
+        self.assertGreater(word(0), 0, "no forced flush counted")
+        self.assertGreater(word(25), 0, "no retry of a forced flush counted")
+        self.assertEqual(word(1), windows)
+        self.assertEqual(word(26), 0)
+        self.assertGreater(word(4) + word(9), 0, "no ring-room refusal counted")
+        for base, wrapped in ((4, True), (9, False)):
+            if not word(base):
+                continue
+            size, w, r, ring = (word(base + k) for k in range(1, 5))
+            self.assertIn(ring, RING)
+            self.assertTrue(0 < size <= ring and w <= ring and r <= ring, (base, size, w, r, ring))
+            # The figures are those of a real refusal of that kind.
+            if wrapped:
+                self.assertTrue(w < r <= w + size, (size, w, r, ring))
+            else:
+                self.assertTrue(w + size > ring and size >= r, (size, w, r, ring))
 
 
 if __name__ == "__main__":
