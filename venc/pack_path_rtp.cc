@@ -92,7 +92,7 @@ bool RtpRun(const PackFrameCtx& c, RtpPackFrame* f) {
 int32_t StreamPackRTP(int32_t record, const VENC_STREAM_S* frame, int32_t isVideo, uint32_t formatBits) {
   std::lock_guard<OsalMutex> g(g_StreamPackLock);
   PackFrameCtx c;
-  if (!PackFrameBegin(record, frame, isVideo != 0, "Es len is too long! chan=%d,es_len=%d bps=%d fps=0x%x\n", &c))
+  if (!PackFrameBegin(record, frame, isVideo != 0, TooLongLine::kEs, &c))
     return 0;
   EncPackHandles& hs = c.e->pack;
   if (!hs.rtp) return 0;

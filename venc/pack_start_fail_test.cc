@@ -80,3 +80,30 @@ TEST_F(PackStartFail, EncipheredRtpFrameIsDroppedWithoutTheCipherBuffer) {
 }
 
 }  // namespace
+
+// A frame too long for the pack buffer (739,328 bytes on this variant) is dropped with
+// its path's line: the elementary-stream paths name the record and its rates, the TS
+// path the length.
+TEST_F(PackStartFail, FrameTooLongForThePackBufferIsDroppedWithItsPathsLine) {
+  struct Case {
+    uint32_t packetType;
+    const char* line;
+  };
+  for (const Case c : {Case{0x01, "Es len is too long! chan=0,es_len=700000 bps=0 fps=0x19\n"},
+                       Case{0x04, "Es len is too long! chan=0,es_len=700000 bps=0 fps=0x19\n"},
+                       Case{0x02, "the frame enc out is overflow!!!!---encOutLen:700000\n"}}) {
+    SCOPED_TRACE(c.packetType);
+    Start(0, c.packetType);
+    LocalRecord(0, kStreamVideo);
+    NetPoolDesc& net = NetPool(0);
+    TestFrame f;
+    f.nals = {Nal(0x65, 700000 - 5)};
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    StreamPack(0, f.Stream(), 1);
+    fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    EXPECT_EQ(net.writePos, 0u);
+  }
+}
