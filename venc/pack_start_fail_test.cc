@@ -3,11 +3,13 @@
 // frame the host wants enciphered never goes out in the clear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/wire/le.h"
+#include "platform/mpi_sys_calls.h"
 #include "venc/pack_svc_test_util.h"
 
 namespace {
@@ -105,5 +107,26 @@ TEST_F(PackStartFail, FrameTooLongForThePackBufferIsDroppedWithItsPathsLine) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(c.line), std::string::npos) << out;
     EXPECT_EQ(net.writePos, 0u);
+  }
+}
+
+// The "waterMark" block comes from zone "ddr1" on viType 20, 21, 23-30, 32-45 and 48,
+// from the default zone on every other.
+TEST_F(PackStartFail, WaterMarkMemoryComesFromTheVariantsZone) {
+  struct Case {
+    uint32_t viType;
+    const char* zone;
+  };
+  for (const Case c : {Case{1, ""}, Case{2, ""}, Case{20, "ddr1"}, Case{22, ""}, Case{30, "ddr1"}, Case{31, ""},
+                       Case{45, "ddr1"}, Case{46, ""}, Case{48, "ddr1"}}) {
+    SCOPED_TRACE(c.viType);
+    dip_->viType = c.viType;
+    g_StreamPackBufs.wmBuf = nullptr;
+    plat::MpiClearCallLog();
+    Start(0, 0x01);
+    ASSERT_NE(g_StreamPackBufs.wmBuf, nullptr);
+    const std::string want = std::string("HI_MPI_SYS_MmzAlloc(name=waterMark zone=") + c.zone + " len=65536)";
+    const std::vector<std::string> log = plat::MpiCallLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), want), log.end()) << want;
   }
 }
