@@ -105,7 +105,7 @@ int32_t StreamPackRTP(int32_t record, const VENC_STREAM_S* frame, int32_t isVide
   if (!isVideo) {
     const VENC_PACK_S& p = frame->pstPack[0];
     RtpPackFrame f = RtpCall(c, RTP_FRAME_AUDIO, p.pu8Addr[0], p.u32Len[0], ts90k, out, room);
-    if (RtpRun(c, &f)) DeliverPackets(c, out, f.bytes, maxPacket, c.sub ? REC_RTP_SUB_OTHER : REC_RTP_OTHER, "4");
+    if (RtpRun(c, &f)) DeliverPackets(c, out, f.bytes, maxPacket, c.sub ? REC_RTP_SUB_AUDIO : REC_RTP_AUDIO, "4");
     return 0;
   }
 
