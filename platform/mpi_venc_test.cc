@@ -35,8 +35,9 @@ class VencTest : public ::testing::Test {
   }
   void TearDown() override { plat::VencResetAll(); }
   // `refMode` 0 leaves the channel's reference mode as created.
-  void Open(uint32_t gop, uint32_t maxStreams = 8, uint32_t refMode = 0) {
+  void Open(uint32_t gop, uint32_t maxStreams = 8, uint32_t refMode = 0, uint32_t profile = 2) {
     VENC_CHN_ATTR_S a = Attr(352, 288, gop);
+    a.stAttrH264e.u32Profile = profile;
     ASSERT_EQ(HI_MPI_VENC_CreateGroup(3), HI_SUCCESS);
     ASSERT_EQ(HI_MPI_VENC_CreateChn(3, &a), HI_SUCCESS);
     ASSERT_EQ(HI_MPI_VENC_SetMaxStreamCnt(3, maxStreams), HI_SUCCESS);
@@ -143,6 +144,35 @@ TEST_F(VencTest, VuiTimingGoesIntoTheSequenceParameterSet) {
             "25/1\n");
   EXPECT_EQ(packtest::Sh("ffmpeg -nostdin -v error -i " + es + " -f null -", &rc), "");
   std::system(("rm -rf " + es.substr(0, es.rfind('/'))).c_str());
+}
+
+// The profile of the attributes is the stream's: ffprobe names it, and the stream
+// decodes; layered or not.
+TEST_F(VencTest, StreamHasTheProfileOfTheAttributes) {
+  for (const char* t : {"ffmpeg", "ffprobe"})
+    if (!packtest::HaveTool(t)) GTEST_SKIP() << t << " not installed";
+  struct Case {
+    uint32_t profile, refMode;
+    uint8_t profileIdc;
+    const char* name;
+  };
+  for (const Case c : {Case{0, 1, 66, "Constrained Baseline"}, Case{1, 1, 77, "Main"}, Case{2, 1, 100, "High"},
+                       Case{2, kVencRefModeLayered, 100, "High"}}) {
+    SCOPED_TRACE(testing::Message() << "profile " << c.profile << " mode " << c.refMode);
+    TearDown();
+    SetUp();
+    Open(10, 8, c.refMode, c.profile);
+    const std::vector<Frame> frames = EncodeFrames(12);
+    ASSERT_GT(frames[0].bytes.size(), 5u);
+    EXPECT_EQ(frames[0].bytes[5], c.profileIdc);  // profile_idc: the SPS leads the key frame
+    const std::string es = WriteStream(frames);
+    int rc = 0;
+    EXPECT_EQ(packtest::Sh("ffprobe -v error -select_streams v:0 -show_entries stream=profile -of csv=p=0 " + es, &rc,
+                           false),
+              std::string(c.name) + "\n");
+    EXPECT_EQ(packtest::Sh("ffmpeg -nostdin -v error -i " + es + " -f null -", &rc), "");
+    std::system(("rm -rf " + es.substr(0, es.rfind('/'))).c_str());
+  }
 }
 
 // Reference mode 5: three temporal layers in groups of four frames. Each frame says

@@ -90,6 +90,13 @@ uint32_t RefSliceOf(const SLayerBSInfo& layer, bool key) {
   return layer.uiTemporalId == 1 ? H264E_REFSLICE_FOR_2X : H264E_REFSLICE_FOR_4X;
 }
 
+// Profile 0 baseline (CAVLC); 1 main and 2 high, both with CABAC (OpenH264's high
+// profile leaves the 8x8 transform off). Other values are taken as high.
+void ApplyProfile(uint32_t profile, SEncParamExt* p) {
+  p->iEntropyCodingModeFlag = profile == 0 ? 0 : 1;
+  p->sSpatialLayers[0].uiProfileIdc = profile == 0 ? PRO_BASELINE : profile == 1 ? PRO_MAIN : PRO_HIGH;
+}
+
 }  // namespace
 
 uint32_t TargetFps(const VENC_CHN_ATTR_S& attr) {
@@ -148,6 +155,7 @@ bool H264Encoder::Open(const VENC_CHN_ATTR_S& attr, uint32_t fps, uint32_t refMo
     p.iMinQp = static_cast<int>(attr.stAttrH264Vbr.u32MinQp);
   }
   SSpatialLayerConfig& l = p.sSpatialLayers[0];
+  ApplyProfile(attr.stAttrH264e.u32Profile, &p);
   l.iVideoWidth = p.iPicWidth;
   l.iVideoHeight = p.iPicHeight;
   l.fFrameRate = p.fMaxFrameRate;
