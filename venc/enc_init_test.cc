@@ -5,33 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "core/cascade_test_sys.h"
-#include "core/init_dsp.h"
 #include "platform/mpi_sys_calls.h"
-#include "platform/mpi_venc.h"
-#include "venc/enc_ctrl.h"
+#include "venc/enc_test_fixture.h"
 #include "venc/venc_start.h"
-#include "vin/vin_test_fixture.h"
 
 namespace {
 
 int NoTask(int32_t, int32_t, OsalEntry, void*) { return 0; }
 
-class EncInitTest : public VinFixture {
+class EncInitTest : public EncStartFixture {
  protected:
-  void SetUp() override {
-    VinFixture::SetUp();
-    StartSysForTest();
-    plat::VencResetAll();
-    ResetEncRecords();
-    SetInitDspTaskStart(NoTask);
-  }
-  void TearDown() override {
-    SetInitDspTaskStart(nullptr);
-    plat::VencResetAll();
-    ResetEncRecords();
-    VinFixture::TearDown();
-  }
+  EncInitTest() : EncStartFixture(NoTask) {}
   std::string Start() {
     plat::MpiClearCallLog();
     testing::internal::CaptureStdout();
