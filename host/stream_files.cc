@@ -26,7 +26,7 @@ Kind KindOf(uint32_t type) {
     case 33: case 40: return Kind::kPsAudio;
     case 4: case 5: case 20: case 21: return Kind::kTsVideo;
     case 34: case 41: return Kind::kTsAudio;
-    case 7: case 8: case 23: case 24: return Kind::kRtp;
+    case 7: case 8: case 23: case 24: case 35: case 42: return Kind::kRtp;
     case 58: case 59: return Kind::kParamSets;
     default: return Kind::kNone;
   }

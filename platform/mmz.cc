@@ -9,6 +9,7 @@ namespace plat {
 namespace {
 
 constexpr uint32_t kMmzAlign = 64;
+constexpr int kVencZones = 32;
 
 struct Zone {
   std::string name;
@@ -23,8 +24,11 @@ struct MmzState {
 };
 
 std::vector<Zone> BoardZones() {
-  return {{"", 256u << 20, 0}, {"ddr1", 256u << 20, 0}, {"ddr_hd", 32u << 20, 0},
-          {"hd", 32u << 20, 0}, {"hd1", 32u << 20, 0},  {"cvbs", 32u << 20, 0}};
+  std::vector<Zone> z = {{"", 256u << 20, 0}, {"ddr1", 256u << 20, 0}, {"ddr_hd", 32u << 20, 0},
+                         {"hd", 32u << 20, 0}, {"hd1", 32u << 20, 0},  {"cvbs", 32u << 20, 0}};
+  // HD boards give each main encoder channel a zone of its own.
+  for (int i = 0; i < kVencZones; ++i) z.push_back({"venc" + std::to_string(i), 32u << 20, 0});
+  return z;
 }
 
 MmzState& State() {

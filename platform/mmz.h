@@ -10,7 +10,8 @@
 namespace plat {
 
 // The zones the board provides, with their default sizes in bytes: the default zone
-// "" and "ddr1" of 256 MiB, "ddr_hd", "hd", "hd1" and "cvbs" of 32 MiB.
+// "" and "ddr1" of 256 MiB, "ddr_hd", "hd", "hd1", "cvbs" and "venc0" to "venc31" (one
+// per main encoder channel of an HD board) of 32 MiB.
 bool MmzZoneKnown(const char* zone);
 // Sets a zone's size (a new zone when unknown); 0 removes it.
 void MmzSetZone(const char* zone, uint32_t bytes);

@@ -145,14 +145,16 @@ bool KeepPicture(Grp* g) {
 // false when OpenH264 refuses them (the next picture tries again).
 bool ReadyEncoder(Chn& ch) {
   VENC_CHN_ATTR_S attr;
+  uint32_t refMode;
   bool reopen;
   {
     std::lock_guard<std::mutex> cg(ch.lock);
     attr = ch.attr;
+    refMode = ch.refMode;
     reopen = ch.attrChanged || !ch.enc.IsOpen();
     ch.attrChanged = false;
   }
-  return !reopen || ch.enc.Open(attr, plat::TargetFps(attr));
+  return !reopen || ch.enc.Open(attr, plat::TargetFps(attr), refMode);
 }
 
 // The channel registered to a group, or null.
@@ -397,7 +399,11 @@ HI_S32 HI_MPI_VENC_SetRcPara(VENC_CHN chn, const VENC_RC_PARAM_S* pRc) {
 
 HI_S32 HI_MPI_VENC_SetH264eRefMode(VENC_CHN chn, HI_U32 mode) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VENC_SetH264eRefMode", "chn=%d mode=%u", chn, mode)) return r;
-  return WithChn(chn, [&](Chn& c) { c.refMode = mode; });
+  // A new layering takes a new encoder (from the next picture on).
+  return WithChn(chn, [&](Chn& c) {
+    if (c.refMode != mode) c.attrChanged = true;
+    c.refMode = mode;
+  });
 }
 
 HI_S32 HI_MPI_VENC_SetGrpFrmRate(VENC_GRP grp, const VENC_GRP_FRMRATE_S* pRate) {
@@ -466,7 +472,7 @@ HI_S32 HI_MPI_VENC_GetStream(VENC_CHN chn, VENC_STREAM_S* pStream, HI_S32 s32Mil
   }
   pStream->u32PackCount = n;
   pStream->u32Seq = st.seq;
-  pStream->enRefSliceType = BASE_IDRSLICE;
+  pStream->enRefSliceType = st.frame.refSlice;
   st.nextPack += n;
   if (st.nextPack == st.frame.nals.size()) ++ch->taken;
   if (!waiting()) Drain(ch);
@@ -514,13 +520,15 @@ HI_S32 HI_MPI_VENC_SendFrame(VENC_GRP grp, const VENC_PIC_S* pPic) {
   std::lock_guard<std::mutex> eg(ch->encLock);
   if (!ReadyEncoder(*ch)) return HI_ERR_VENC_ILLEGAL_PARAM;
   bool idr;
+  VENC_PARAM_H264_VUI_S vui;
   {
     std::lock_guard<std::mutex> cg(ch->lock);
     idr = ch->idrRequested;
     ch->idrRequested = false;
+    vui = ch->vui;
   }
   Stream st;
-  const bool done = ch->enc.Encode(*pPic, idr, &st.frame);
+  const bool done = ch->enc.Encode(*pPic, idr, &st.frame, vui);
   std::lock_guard<std::mutex> cg(ch->lock);
   if (!done || st.frame.nals.empty()) {
     if (idr) ch->idrRequested = true;  // still owed to the next picture

@@ -106,11 +106,17 @@ struct VENC_PACK_S {
   HI_U32 DataType;  // NAL unit type
 };
 
-// Reference slice types of a frame.
-inline constexpr HI_U32 BASE_IDRSLICE = 1;
-inline constexpr HI_U32 BASE_PSLICE_REFBYBASE = 2;
-inline constexpr HI_U32 BASE_PSLICE_REFBYENHANCE = 5;
-inline constexpr HI_U32 ENHANCE_PSLICE_NOTFORREF = 6;
+// Reference slice kind of a frame (enRefSliceType): the layer of a layered stream it
+// belongs to, by the playback speed that still needs it.
+inline constexpr HI_U32 H264E_REFSLICE_FOR_1X = 1;       // referenced, needed at 1x only
+inline constexpr HI_U32 H264E_REFSLICE_FOR_2X = 2;       // referenced by the top layer: kept at 2x
+inline constexpr HI_U32 H264E_REFSLICE_FOR_4X = 5;       // the base layer, key frames included: kept at 4x
+inline constexpr HI_U32 H264E_REFSLICE_NOT_FOR_REF = 6;  // referenced by no frame
+
+// Reference modes (HI_MPI_VENC_SetH264eRefMode): 5 is a layered stream of three
+// temporal layers in groups of four frames (base, top, middle, top); any other mode
+// a single layer of base frames.
+inline constexpr HI_U32 kVencRefModeLayered = 5;
 
 struct VENC_STREAM_S {
   VENC_PACK_S* pstPack;  // the caller's array

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/mpi_aenc.h"
 #include "platform/mpi_sys_calls.h"
+#include "venc/pack/pack_test_util.h"
 
 namespace {
 
@@ -28,11 +34,16 @@ class VencTest : public ::testing::Test {
     uv_.assign(352 * 144, 128);
   }
   void TearDown() override { plat::VencResetAll(); }
-  void Open(uint32_t gop, uint32_t maxStreams = 8) {
+  // `refMode` 0 leaves the channel's reference mode as created.
+  void Open(uint32_t gop, uint32_t maxStreams = 8, uint32_t refMode = 0, uint32_t profile = 2) {
     VENC_CHN_ATTR_S a = Attr(352, 288, gop);
+    a.stAttrH264e.u32Profile = profile;
     ASSERT_EQ(HI_MPI_VENC_CreateGroup(3), HI_SUCCESS);
     ASSERT_EQ(HI_MPI_VENC_CreateChn(3, &a), HI_SUCCESS);
     ASSERT_EQ(HI_MPI_VENC_SetMaxStreamCnt(3, maxStreams), HI_SUCCESS);
+    if (refMode) {
+      ASSERT_EQ(HI_MPI_VENC_SetH264eRefMode(3, refMode), HI_SUCCESS);
+    }
     ASSERT_EQ(HI_MPI_VENC_RegisterChn(3, 3), HI_SUCCESS);
     ASSERT_EQ(HI_MPI_VENC_StartRecvPic(3), HI_SUCCESS);
   }
@@ -59,8 +70,150 @@ class VencTest : public ::testing::Test {
     EXPECT_EQ(HI_MPI_VENC_ReleaseStream(3, &st), HI_SUCCESS);
     return true;
   }
+  // One whole stream: its bytes, its reference slice kind and the header byte of its
+  // slice.
+  struct Frame {
+    std::vector<uint8_t> bytes;
+    uint32_t refSlice = 0;
+    uint8_t sliceHeader = 0;
+  };
+  bool FetchFrame(Frame* f) {
+    VENC_PACK_S packs[16];
+    VENC_STREAM_S st{packs, 16, 0, 0};
+    if (HI_MPI_VENC_GetStream(3, &st, 0) != HI_SUCCESS) return false;
+    f->bytes.clear();
+    f->refSlice = st.enRefSliceType;
+    for (uint32_t i = 0; i < st.u32PackCount; ++i) {
+      const VENC_PACK_S& p = packs[i];
+      if (p.DataType == 1 || p.DataType == 5) f->sliceHeader = p.pu8Addr[0][4];
+      f->bytes.insert(f->bytes.end(), p.pu8Addr[0], p.pu8Addr[0] + p.u32Len[0]);
+    }
+    EXPECT_EQ(HI_MPI_VENC_ReleaseStream(3, &st), HI_SUCCESS);
+    return true;
+  }
+  // Encodes `n` pictures, one stream each.
+  std::vector<Frame> EncodeFrames(uint32_t n) {
+    std::vector<Frame> out(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(Send(i), HI_SUCCESS);
+      EXPECT_TRUE(FetchFrame(&out[i])) << "frame " << i;
+    }
+    return out;
+  }
+  static std::string WriteStream(const std::vector<Frame>& frames) {
+    const std::string path = packtest::TempDir() + "/venc.h264";
+    std::vector<uint8_t> es;
+    for (const Frame& f : frames) es.insert(es.end(), f.bytes.begin(), f.bytes.end());
+    packtest::WriteFile(path, es);
+    return path;
+  }
   std::vector<uint8_t> y_, uv_;
 };
+
+// The VUI the channel was given is in every SPS: ffmpeg's header trace reads it back,
+// and ffprobe takes the stream's rate from it.
+TEST_F(VencTest, VuiTimingGoesIntoTheSequenceParameterSet) {
+  for (const char* t : {"ffmpeg", "ffprobe"})
+    if (!packtest::HaveTool(t)) GTEST_SKIP() << t << " not installed";
+  Open(10);
+  VENC_PARAM_H264_VUI_S vui{};
+  ASSERT_EQ(HI_MPI_VENC_GetH264Vui(3, &vui), HI_SUCCESS);
+  vui.timing_info_present_flag = 1;
+  vui.num_units_in_tick = 45000 / 25;
+  vui.time_scale = 90000;
+  ASSERT_EQ(HI_MPI_VENC_SetH264Vui(3, &vui), HI_SUCCESS);
+  const std::string es = WriteStream(EncodeFrames(20));
+  int rc = 0;
+  const std::string trace =
+      packtest::Sh("ffmpeg -nostdin -hide_banner -i " + es + " -c:v copy -bsf:v trace_headers -f null -", &rc);
+  ASSERT_EQ(rc, 0) << trace;
+  // Lines "[trace_headers @ ...] <bit>  <name>  <bits> = <value>": the last value of each.
+  std::map<std::string, std::string> field;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::vector<std::string> words{std::istream_iterator<std::string>(w), std::istream_iterator<std::string>()};
+    if (words.size() >= 4 && words[words.size() - 2] == "=") field[words[words.size() - 4]] = words.back();
+  }
+  EXPECT_EQ(field["vui_parameters_present_flag"], "1");
+  EXPECT_EQ(field["timing_info_present_flag"], "1");
+  EXPECT_EQ(field["num_units_in_tick"], "1800");
+  EXPECT_EQ(field["time_scale"], "90000");
+  EXPECT_EQ(packtest::Sh("ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 " + es, &rc,
+                         false),
+            "25/1\n");
+  EXPECT_EQ(packtest::Sh("ffmpeg -nostdin -v error -i " + es + " -f null -", &rc), "");
+  std::system(("rm -rf " + es.substr(0, es.rfind('/'))).c_str());
+}
+
+// The profile of the attributes is the stream's: ffprobe names it, and the stream
+// decodes; layered or not.
+TEST_F(VencTest, StreamHasTheProfileOfTheAttributes) {
+  for (const char* t : {"ffmpeg", "ffprobe"})
+    if (!packtest::HaveTool(t)) GTEST_SKIP() << t << " not installed";
+  struct Case {
+    uint32_t profile, refMode;
+    uint8_t profileIdc;
+    const char* name;
+  };
+  for (const Case c : {Case{0, 1, 66, "Constrained Baseline"}, Case{1, 1, 77, "Main"}, Case{2, 1, 100, "High"},
+                       Case{2, kVencRefModeLayered, 100, "High"}}) {
+    SCOPED_TRACE(testing::Message() << "profile " << c.profile << " mode " << c.refMode);
+    TearDown();
+    SetUp();
+    Open(10, 8, c.refMode, c.profile);
+    const std::vector<Frame> frames = EncodeFrames(12);
+    ASSERT_GT(frames[0].bytes.size(), 5u);
+    EXPECT_EQ(frames[0].bytes[5], c.profileIdc);  // profile_idc: the SPS leads the key frame
+    const std::string es = WriteStream(frames);
+    int rc = 0;
+    EXPECT_EQ(packtest::Sh("ffprobe -v error -select_streams v:0 -show_entries stream=profile -of csv=p=0 " + es, &rc,
+                           false),
+              std::string(c.name) + "\n");
+    EXPECT_EQ(packtest::Sh("ffmpeg -nostdin -v error -i " + es + " -f null -", &rc), "");
+    std::system(("rm -rf " + es.substr(0, es.rfind('/'))).c_str());
+  }
+}
+
+// Reference mode 5: three temporal layers in groups of four frames. Each frame says
+// which layer it is, its slices say so in nal_ref_idc (0 for the frames nothing refers
+// to), key frames keep the GOP, and the stream decodes whole. Any other mode is one
+// layer of base frames.
+TEST_F(VencTest, LayeredReferenceModeMarksEachFramesLayer) {
+  Open(10, 8, kVencRefModeLayered);
+  const std::vector<Frame> frames = EncodeFrames(24);
+  const uint32_t kinds[4] = {H264E_REFSLICE_FOR_4X, H264E_REFSLICE_NOT_FOR_REF, H264E_REFSLICE_FOR_2X,
+                             H264E_REFSLICE_NOT_FOR_REF};
+  for (uint32_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i);
+    const uint32_t inGop = i % 10;
+    const Frame& f = frames[i];
+    EXPECT_EQ(f.sliceHeader & 0x1F, inGop == 0 ? 5 : 1);
+    EXPECT_EQ(f.refSlice, kinds[inGop % 4]);
+    if (f.refSlice == H264E_REFSLICE_NOT_FOR_REF) {
+      EXPECT_EQ(f.sliceHeader & 0x60, 0);
+    } else {
+      EXPECT_NE(f.sliceHeader & 0x60, 0);
+    }
+  }
+  if (packtest::HaveTool("ffmpeg")) {
+    const std::string es = WriteStream(frames);
+    int rc = 0;
+    EXPECT_EQ(packtest::Sh("ffmpeg -nostdin -v error -i " + es + " -f null -", &rc), "");
+    EXPECT_EQ(packtest::Sh("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                           "stream=nb_read_frames -of csv=p=0 " + es, &rc, false),
+              "24\n");
+    std::system(("rm -rf " + es.substr(0, es.rfind('/'))).c_str());
+  }
+
+  TearDown();
+  SetUp();
+  Open(10, 8, 1);
+  for (const Frame& f : EncodeFrames(6)) {
+    EXPECT_EQ(f.refSlice, H264E_REFSLICE_FOR_4X);
+    EXPECT_NE(f.sliceHeader & 0x60, 0);
+  }
+}
 
 TEST_F(VencTest, KeyFramesCarryParameterSetsAtTheGop) {
   Open(10);

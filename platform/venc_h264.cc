@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/h264_vui.h"
+
 namespace plat {
 
 namespace {
@@ -75,6 +77,26 @@ void ToI420(const VENC_PIC_S& pic, uint32_t w, uint32_t h, uint8_t* out) {
   }
 }
 
+// The reference slice kind of a coded frame: what its slices say (a slice with
+// nal_ref_idc 0 is referenced by nothing), and for a referenced frame its temporal
+// layer (the middle layer of a layered stream is kept at 2x, the base at 4x).
+uint32_t RefSliceOf(const SLayerBSInfo& layer, bool key) {
+  if (key) return H264E_REFSLICE_FOR_4X;
+  const uint8_t* p = layer.pBsBuf;
+  if (layer.iNalCount > 0 && layer.pNalLengthInByte[0] > 4) {
+    const uint8_t header = p[2] == 1 ? p[3] : p[4];
+    if ((header & 0x60) == 0) return H264E_REFSLICE_NOT_FOR_REF;
+  }
+  return layer.uiTemporalId == 1 ? H264E_REFSLICE_FOR_2X : H264E_REFSLICE_FOR_4X;
+}
+
+// Profile 0 baseline (CAVLC); 1 main and 2 high, both with CABAC (OpenH264's high
+// profile leaves the 8x8 transform off). Other values are taken as high.
+void ApplyProfile(uint32_t profile, SEncParamExt* p) {
+  p->iEntropyCodingModeFlag = profile == 0 ? 0 : 1;
+  p->sSpatialLayers[0].uiProfileIdc = profile == 0 ? PRO_BASELINE : profile == 1 ? PRO_MAIN : PRO_HIGH;
+}
+
 }  // namespace
 
 uint32_t TargetFps(const VENC_CHN_ATTR_S& attr) {
@@ -92,7 +114,7 @@ void H264Encoder::Close() {
   enc_ = nullptr;
 }
 
-bool H264Encoder::Open(const VENC_CHN_ATTR_S& attr, uint32_t fps) {
+bool H264Encoder::Open(const VENC_CHN_ATTR_S& attr, uint32_t fps, uint32_t refMode) {
   Close();
   ISVCEncoder* e = nullptr;
   if (WelsCreateSVCEncoder(&e) != 0 || !e) return false;
@@ -114,9 +136,12 @@ bool H264Encoder::Open(const VENC_CHN_ATTR_S& attr, uint32_t fps) {
   p.iMaxBitrate = p.iTargetBitrate;
   p.iRCMode = cbr ? RC_BITRATE_MODE : RC_QUALITY_MODE;
   p.fMaxFrameRate = static_cast<float>(std::max<uint32_t>(fps, 1));
-  p.iTemporalLayerNum = 1;
+  layered_ = refMode == kVencRefModeLayered;
+  gop_ = std::max<uint32_t>(gop, 1);
+  sinceKey_ = 0;
+  p.iTemporalLayerNum = layered_ ? 3 : 1;
   p.iSpatialLayerNum = 1;
-  p.uiIntraPeriod = std::max<uint32_t>(gop, 1);
+  p.uiIntraPeriod = layered_ ? 0 : gop_;
   p.eSpsPpsIdStrategy = CONSTANT_ID;
   p.bPrefixNalAddingCtrl = false;
   p.bEnableSSEI = false;
@@ -124,12 +149,13 @@ bool H264Encoder::Open(const VENC_CHN_ATTR_S& attr, uint32_t fps) {
   p.bEnableSceneChangeDetect = false;
   p.bEnableBackgroundDetection = false;
   p.iMultipleThreadIdc = 1;
-  p.iNumRefFrame = 1;
+  p.iNumRefFrame = layered_ ? 2 : 1;  // the middle layer refers back past the top one
   if (!cbr) {
     p.iMaxQp = static_cast<int>(attr.stAttrH264Vbr.u32MaxQp);
     p.iMinQp = static_cast<int>(attr.stAttrH264Vbr.u32MinQp);
   }
   SSpatialLayerConfig& l = p.sSpatialLayers[0];
+  ApplyProfile(attr.stAttrH264e.u32Profile, &p);
   l.iVideoWidth = p.iPicWidth;
   l.iVideoHeight = p.iPicHeight;
   l.fFrameRate = p.fMaxFrameRate;
@@ -147,11 +173,13 @@ bool H264Encoder::Open(const VENC_CHN_ATTR_S& attr, uint32_t fps) {
   return true;
 }
 
-bool H264Encoder::Encode(const VENC_PIC_S& pic, bool idr, H264Frame* out) {
+bool H264Encoder::Encode(const VENC_PIC_S& pic, bool idr, H264Frame* out, const VENC_PARAM_H264_VUI_S& vui) {
   out->nals.clear();
   out->key = false;
+  out->refSlice = H264E_REFSLICE_FOR_4X;
   if (!enc_ || !pic.pY || !pic.pUV) return false;
   ToI420(pic, width_, height_, i420_.data());
+  if (layered_ && sinceKey_ >= gop_) idr = true;
   if (idr) Enc(enc_)->ForceIntraFrame(true);
   SSourcePicture src{};
   src.iColorFormat = videoFormatI420;
@@ -167,8 +195,10 @@ bool H264Encoder::Encode(const VENC_PIC_S& pic, bool idr, H264Frame* out) {
   if (Enc(enc_)->EncodeFrame(&src, &info) != cmResultSuccess) return false;
   if (info.eFrameType == videoFrameTypeSkip || info.eFrameType == videoFrameTypeInvalid) return true;
   out->key = info.eFrameType == videoFrameTypeIDR;
+  sinceKey_ = out->key ? 1 : sinceKey_ + 1;
   for (int i = 0; i < info.iLayerNum; ++i) {
     const SLayerBSInfo& layer = info.sLayerInfo[i];
+    if (layer.uiLayerType == VIDEO_CODING_LAYER) out->refSlice = RefSliceOf(layer, out->key);
     const uint8_t* p = layer.pBsBuf;
     for (int n = 0; n < layer.iNalCount; ++n) {
       const uint32_t len = static_cast<uint32_t>(layer.pNalLengthInByte[n]);
@@ -178,6 +208,7 @@ bool H264Encoder::Encode(const VENC_PIC_S& pic, bool idr, H264Frame* out) {
       nal.bytes.assign(lead + len, 0);
       if (len) std::memcpy(nal.bytes.data() + lead, p, len);
       nal.type = nal.bytes.size() > 4 ? nal.bytes[4] & 0x1F : 0;
+      if (nal.type == 7 && vui.timing_info_present_flag) SpsSetVuiTiming(&nal.bytes, vui);
       out->nals.push_back(std::move(nal));
       p += len;
     }

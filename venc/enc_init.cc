@@ -78,8 +78,19 @@ HI_S32 Bind(MPP_CHN_S src, uint32_t veGroup) {
   return HI_MPI_SYS_Bind(&src, &dst);
 }
 
+// On HD boards each main VENC channel's memory has a zone of its own, "venc0",
+// "venc1", ... in channel order; `next` is the number of the next one.
+void MainVencZone(uint32_t n, uint32_t* next) {
+  if (!EncIsHdViType(g_pDspInitPara->viType)) return;
+  char zone[16];
+  std::snprintf(zone, sizeof zone, "venc%u", *next);
+  SetMemConfigWithMmzZone(HI_ID_VENC, encCtrl[n].VeChn, zone);
+  printf("chan = %d,vencmmnName = %d\n", n, *next);
+  ++*next;
+}
+
 // One local channel: records, encoders and their sources. False ends the start.
-bool InitLocalChan(uint32_t n, uint32_t chipFirst) {
+bool InitLocalChan(uint32_t n, uint32_t chipFirst, uint32_t* vencZone) {
   EncViSrc src;
   if (!EncViSrcOf(n, &src) || src.bClosed) return true;
   const uint32_t s = n + kSubRecordOffset;
@@ -94,6 +105,7 @@ bool InitLocalChan(uint32_t n, uint32_t chipFirst) {
     return true;
   }
   if (!TakeGroup(n, n)) return false;
+  MainVencZone(n, vencZone);
   encCtrl[n].aencChn = encCtrl[s].aencChn = n - chipFirst;
   if (!TakeGroup(s, s)) {
     printf("%s(%d):failed with %#x!\n", __func__, __LINE__, -1);
@@ -177,7 +189,8 @@ int32_t InitEncode() {
   const uint32_t first = g_pLocalChanRange ? g_pLocalChanRange->first : 0;
   const uint32_t cnt = d->encChanCnt <= kLocalChanCount ? d->encChanCnt : kLocalChanCount;
   bool ok = true;
-  for (uint32_t n = 0; n < cnt && ok; ++n) ok = InitLocalChan(n, first);
+  uint32_t vencZone = 0;
+  for (uint32_t n = 0; n < cnt && ok; ++n) ok = InitLocalChan(n, first, &vencZone);
   if (!ok) return -1;
   if (OneThreadModel(vt)) StartEncThread(kFetchPrio, tskAllChnStream, nullptr);
   if (d->bSupportZeroEncode && InitZeroEnc() != 0) return -1;

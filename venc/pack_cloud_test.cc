@@ -4,7 +4,10 @@
 // short parameter sets and other frames stay clear.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "venc/enc_param.h"
@@ -148,6 +151,66 @@ TEST_F(CloudPack, KeyIndexPointsAtTheKeyFrames) {
   ASSERT_EQ(pool.word[rec_pool::kNextIndex / 4], keyAt.size());
   for (size_t k = 0; k < keyAt.size(); ++k)
     EXPECT_EQ(pool.word[(rec_pool::kKeyIndex + k * rec_pool::kKeyIndexEntryLen) / 4], keyAt[k]) << k;
+}
+
+// On viType 1 and 3 a key frame (PS frame type 3) that finds no room is refused at once;
+// any other video frame waits for the reader. A reader that frees the room 100 ms
+// later lets the waiting frame in and comes too late for the refused key frame.
+TEST_F(CloudPack, KeyFrameWithoutRoomIsRefusedAtOnceOthersWait) {
+  constexpr uint32_t kSize = 64u << 10, kUsed = 60000, kLen = 8000;
+  RecPoolDesc& pool = dip_->korvanPool[0];
+  pool.word[rec_pool::kSize / 4] = kSize;
+  const std::vector<char> frame(kLen, 0x11);
+  struct Case {
+    uint32_t viType;
+    uint32_t type;
+    bool written;
+  };
+  for (const Case c : {Case{1, PS_FRAME_VIDEO_KEY, false}, Case{1, PS_FRAME_VIDEO, true},
+                       Case{3, PS_FRAME_VIDEO_KEY, false}, Case{20, PS_FRAME_VIDEO_KEY, true}}) {
+    SCOPED_TRACE(testing::Message() << "viType " << c.viType << " type " << c.type);
+    dip_->viType = c.viType;
+    pool.word[rec_pool::kReadPos / 4] = 0;
+    pool.word[rec_pool::kWritePos / 4] = kUsed;  // 5,535 bytes free
+    std::thread reader([&pool] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      __atomic_store_n(&pool.word[rec_pool::kReadPos / 4], kUsed, __ATOMIC_RELEASE);
+    });
+    const PoolFrameInfo info{{}, 0, 1, 0, 0, (kLen << 1) | 1};
+    const int32_t r = SendStreamToKorvanPool(static_cast<int32_t>(kCloudRecord), frame.data(), kLen,
+                                             static_cast<int32_t>(c.type), info);
+    reader.join();
+    EXPECT_EQ(r, c.written ? 0 : -1);
+    EXPECT_EQ(pool.word[rec_pool::kWritePos / 4], c.written ? (kUsed + kLen) % kSize : kUsed);
+  }
+}
+
+// The AES buffer serves enciphering only: without it clear frames still go into the
+// pool, and a frame the setting selects is dropped with a line.
+TEST_F(CloudPack, OnlyEncipheredFramesNeedTheAesBuffer) {
+  StreamPackBufs& b = g_StreamPackBufs;
+  uint8_t* aes = b.aesBuf;
+  b.aesBuf = nullptr;  // its allocation failed at the start
+  RecPoolDesc& pool = dip_->korvanPool[0];
+  TestFrame key;
+  key.nals = {Nal(0x67, 10, 3), Nal(0x68, 3, 9), Nal(0x65, 300, 5)};
+  key.pts = 40000;
+  StreamPack(static_cast<int32_t>(kCloudRecord), key.Stream(), 1);
+  const uint32_t clear = pool.word[rec_pool::kWritePos / 4];
+  EXPECT_GT(clear, 0u);
+  ASSERT_EQ(PesOf(Pool(), 0xE0).size(), 3u);
+  EXPECT_EQ(PesOf(Pool(), 0xE0)[2].payload, key.nals[2]);
+
+  SetAes(AES_KEY_FRAMES);
+  fflush(stdout);
+  testing::internal::CaptureStdout();
+  StreamPack(static_cast<int32_t>(kCloudRecord), key.Stream(), 1);
+  fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(pool.word[rec_pool::kWritePos / 4], clear);
+  EXPECT_NE(out.find("chan=66 cloud frame dropped: no AES buffer"), std::string::npos) << out;
+  b.aesBuf = aes;
+  EncAesWmRecord(kCloudRecord)->aesSetting = EncAesSetting{};
 }
 
 // Without the audio bit only the key frame is enciphered; without a setting nothing.

@@ -42,7 +42,7 @@ uint32_t StreamFormatBits(bool sub) {
   return v;
 }
 
-bool PackFrameBegin(int32_t rec, const VENC_STREAM_S* f, bool video, const char* tooLongFmt, PackFrameCtx* c) {
+bool PackFrameBegin(int32_t rec, const VENC_STREAM_S* f, bool video, TooLongLine tooLong, PackFrameCtx* c) {
   EncCtrl* e = EncRecord(static_cast<uint32_t>(rec));
   const StreamPackBufs& b = g_StreamPackBufs;
   if (!e || !f || !f->pstPack || f->u32PackCount == 0 || f->u32PackCount > kEncPackMax) {
@@ -70,8 +70,11 @@ bool PackFrameBegin(int32_t rec, const VENC_STREAM_S* f, bool video, const char*
     }
   }
   if (len + 65536 >= b.packBufSize) {
-    printf(tooLongFmt, rec, static_cast<uint32_t>(len), LoadShared(g_EncParam[rec].bitRate),
-           LoadShared(g_EncParam[rec].frameRate));
+    if (tooLong == TooLongLine::kTs)
+      printf("the frame enc out is overflow!!!!---encOutLen:%d\n", static_cast<uint32_t>(len));
+    else
+      printf("Es len is too long! chan=%d,es_len=%d bps=%d fps=0x%x\n", rec, static_cast<uint32_t>(len),
+             LoadShared(g_EncParam[rec].bitRate), LoadShared(g_EncParam[rec].frameRate));
     return false;
   }
   c->esLen = static_cast<uint32_t>(len);

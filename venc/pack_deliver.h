@@ -31,9 +31,12 @@ bool IsDspIdx0();
 // The current time, and the date-time of a frame with its milliseconds from the PTS.
 void FrameDateTime(uint64_t ptsUs, SysTime* sysTime, PrivDateTime* dateTime);
 uint32_t StreamFormatBits(bool sub);
+// The line a frame too long for the pack buffer is dropped with: the elementary-stream
+// paths give the record and the rates, the TS path the length alone.
+enum class TooLongLine { kEs, kTs };
 // Fills the context; false (with a log line) when the frame cannot be packed: no
 // pack buffer, a bad pack, or a frame too long for the buffer.
-bool PackFrameBegin(int32_t rec, const VENC_STREAM_S* f, bool video, const char* tooLongFmt, PackFrameCtx* c);
+bool PackFrameBegin(int32_t rec, const VENC_STREAM_S* f, bool video, TooLongLine tooLong, PackFrameCtx* c);
 // Copies every piece of the frame one after another into out; the bytes copied.
 uint32_t GatherFramePieces(const VENC_STREAM_S* f, uint8_t* out);
 // Updates the record store types from the record flag (at key frames on dspIdx 0).

@@ -13,13 +13,21 @@
 int32_t StreamPackKorvan7(int32_t record, const VENC_STREAM_S* frame, int32_t isVideo) {
   std::lock_guard<OsalMutex> g(g_StreamPackLock);
   PackFrameCtx c;
-  if (!PackFrameBegin(record, frame, isVideo != 0, "Es len is too long! chan=%d,es_len=%d bps=%d fps=0x%x\n", &c))
+  if (!PackFrameBegin(record, frame, isVideo != 0, TooLongLine::kEs, &c))
     return 0;
   PsMuxHandle* h = c.e->pack.ps;
   StreamPackBufs& b = g_StreamPackBufs;
-  if (!h || !b.aesBuf) return 0;
+  if (!h) return 0;
   EncAesSetting aes{};
   const bool haveAes = EncAesSettingOf(static_cast<uint32_t>(record), &aes) && AesCloudSelects(aes, isVideo, c.key);
+  // Enciphering works in place in the AES buffer; clear frames are gathered in the
+  // frame input buffer. A frame the host wants enciphered never goes out in the
+  // clear: without the AES buffer (its allocation failed at start) it is dropped.
+  if (haveAes && !b.aesBuf) {
+    printf("chan=%d cloud frame dropped: no AES buffer\n", record);
+    return 0;
+  }
+  uint8_t* const work = haveAes ? b.aesBuf : b.frameBuf;
   const uint32_t type = isVideo ? (c.key ? PS_FRAME_VIDEO_KEY : PS_FRAME_VIDEO) : PS_FRAME_AUDIO;
   uint8_t* out = b.packBuf + kRecordHeadSize;
   const uint32_t room = kCloudOutSize < b.packBufSize - kRecordHeadSize ? kCloudOutSize : b.packBufSize - kRecordHeadSize;
@@ -27,7 +35,7 @@ int32_t StreamPackKorvan7(int32_t record, const VENC_STREAM_S* frame, int32_t is
   for (uint32_t i = 0; i < frame->u32PackCount; ++i) {
     const VENC_PACK_S& p = frame->pstPack[i];
     const uint32_t len = p.u32Len[0] + p.u32Len[1];
-    uint8_t* d = b.aesBuf;
+    uint8_t* d = work;
     std::memcpy(d, p.pu8Addr[0], p.u32Len[0]);
     if (p.u32Len[1]) std::memcpy(d + p.u32Len[0], p.pu8Addr[1], p.u32Len[1]);
     bool scrambled = false;

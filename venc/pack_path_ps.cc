@@ -54,7 +54,7 @@ struct PsOut {
 int32_t StreamPackPS(int32_t record, const VENC_STREAM_S* frame) {
   std::lock_guard<OsalMutex> g(g_StreamPackLock);
   PackFrameCtx c;
-  if (!PackFrameBegin(record, frame, true, "Es len is too long! chan=%d,es_len=%d bps=%d fps=0x%x\n", &c)) return 0;
+  if (!PackFrameBegin(record, frame, true, TooLongLine::kEs, &c)) return 0;
   PsMuxHandle* h = c.e->pack.ps;
   if (!h) {
     printf("chan=%d no ps handle, frame dropped\n", record);
@@ -88,7 +88,7 @@ int32_t StreamPackPS(int32_t record, const VENC_STREAM_S* frame) {
 int32_t StreamPackAudioPS(int32_t record, const VENC_STREAM_S* frame) {
   std::lock_guard<OsalMutex> g(g_StreamPackLock);
   PackFrameCtx c;
-  if (!PackFrameBegin(record, frame, false, "Es len is too long! chan=%d,es_len=%d bps=%d fps=0x%x\n", &c)) return 0;
+  if (!PackFrameBegin(record, frame, false, TooLongLine::kEs, &c)) return 0;
   PsMuxHandle* h = c.e->pack.ps;
   if (!h) return 0;
   UpdateRecStore(&c);

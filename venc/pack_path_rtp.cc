@@ -92,7 +92,7 @@ bool RtpRun(const PackFrameCtx& c, RtpPackFrame* f) {
 int32_t StreamPackRTP(int32_t record, const VENC_STREAM_S* frame, int32_t isVideo, uint32_t formatBits) {
   std::lock_guard<OsalMutex> g(g_StreamPackLock);
   PackFrameCtx c;
-  if (!PackFrameBegin(record, frame, isVideo != 0, "Es len is too long! chan=%d,es_len=%d bps=%d fps=0x%x\n", &c))
+  if (!PackFrameBegin(record, frame, isVideo != 0, TooLongLine::kEs, &c))
     return 0;
   EncPackHandles& hs = c.e->pack;
   if (!hs.rtp) return 0;
@@ -105,7 +105,7 @@ int32_t StreamPackRTP(int32_t record, const VENC_STREAM_S* frame, int32_t isVide
   if (!isVideo) {
     const VENC_PACK_S& p = frame->pstPack[0];
     RtpPackFrame f = RtpCall(c, RTP_FRAME_AUDIO, p.pu8Addr[0], p.u32Len[0], ts90k, out, room);
-    if (RtpRun(c, &f)) DeliverPackets(c, out, f.bytes, maxPacket, c.sub ? REC_RTP_SUB_OTHER : REC_RTP_OTHER, "4");
+    if (RtpRun(c, &f)) DeliverPackets(c, out, f.bytes, maxPacket, c.sub ? REC_RTP_SUB_AUDIO : REC_RTP_AUDIO, "4");
     return 0;
   }
 

@@ -12,7 +12,7 @@
 int32_t StreamPackTS(int32_t record, const VENC_STREAM_S* frame, int32_t isVideo) {
   std::lock_guard<OsalMutex> g(g_StreamPackLock);
   PackFrameCtx c;
-  if (!PackFrameBegin(record, frame, isVideo != 0, "the frame enc out is overflow!!!!---encOutLen:%d\n", &c)) return 0;
+  if (!PackFrameBegin(record, frame, isVideo != 0, TooLongLine::kTs, &c)) return 0;
   TsPackHandle* h = c.e->pack.ts;
   if (!h) return 0;
   UpdateRecStore(&c);

@@ -122,6 +122,7 @@ class PackSvcTest : public ::testing::Test {
   }
   NetPoolDesc& NetPool(uint32_t rec, uint32_t size = 4u << 20) {
     NetPoolDesc& d = rec < 32 ? dip_->netPoolMain[rec] : dip_->netPoolSub[rec - 32];
+    d.writePos = d.byteCount = 0;  // a new ring starts empty
     d.base = Ring(size);
     d.size = size;
     d.enabled = 1;

@@ -19,7 +19,14 @@ struct RefSliceMap {
   uint32_t platform;
   uint32_t layer;
 };
-constexpr RefSliceMap kRefSliceMap[] = {{1, 1}, {2, 2}, {5, 3}, {6, 4}};
+constexpr RefSliceMap kRefSliceMap[] = {{H264E_REFSLICE_FOR_1X, SKIP_REF_SLICE_FOR_1X},
+                                        {H264E_REFSLICE_FOR_2X, SKIP_REF_SLICE_FOR_2X},
+                                        {H264E_REFSLICE_FOR_4X, SKIP_REF_SLICE_FOR_4X},
+                                        {H264E_REFSLICE_NOT_FOR_REF, SKIP_REF_SLICE_NONE}};
+
+// The marking library's lines go to the chip's console.
+void PrintLine(void*, const char* line) { std::fputs(line, stdout); }
+constexpr DemuxLogSink kConsole{PrintLine, nullptr};
 
 bool RecordFlagSet(const EncCtrl& e) {
   const uint32_t m = e.mainIdx;
@@ -44,7 +51,7 @@ void MarkLayers(int32_t record, VENC_STREAM_S* f, uint32_t layer) {
     for (int k = 0; k < 2; ++k) {
       VENC_PACK_S& p = f->pstPack[i];
       if (!p.u32Len[k] || !p.pu8Addr[k]) continue;
-      const int32_t r = SetRefSliceType(p.pu8Addr[k], p.u32Len[k], layer);
+      const int32_t r = SetRefSliceType(p.pu8Addr[k], p.u32Len[k], layer, kConsole);
       if (r != 0 && r != static_cast<int32_t>(0x80000006)) printf("func %s line %d SetRefSliceType error with ret=%#x\n", __func__, __LINE__, r);
       (void)record;
     }

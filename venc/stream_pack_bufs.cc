@@ -6,6 +6,7 @@
 #include "core/dsp_init_para.h"
 #include "core/start_trace.h"
 #include "core/mmz_mem.h"
+#include "platform/mpi_sys.h"
 #include "venc/relay_flags.h"
 #include "venc/stream_pack.h"
 #include "venc/stream_relay.h"
@@ -61,9 +62,8 @@ int32_t InitStreamPack() {
   if (!b.wmBuf) {
     void* v = nullptr;
     const char* zone = WaterMarkFromDdr1(d->viType) ? "ddr1" : nullptr;
-    (void)zone;  // AllocMmzMem picks the variant's zone for the name
-    int32_t r = AllocMmzMem(32 * kWaterMarkSlot, &b.wmPhys, &v, "waterMark", 0);
-    if (r != 0) {
+    const HI_S32 r = HI_MPI_SYS_MmzAlloc(&b.wmPhys, &v, "waterMark", zone, 32 * kWaterMarkSlot);
+    if (r != HI_SUCCESS) {
       printf("[InitStreamPack] HI_MPI_SYS_MmzAlloc AES memory failed 0x%x\n", r);
       return r;
     }

@@ -23,7 +23,8 @@ struct PackHandleSpec {
   uint32_t audioStreamType;
   uint32_t audioPt;
   VideoInfoRec videoInfo;
-  AudioInfoRec audioInfo;
+  AudioInfoRec audioInfo;     // PS
+  AudioInfoRec rtpAudioInfo;  // RTP
 };
 
 VideoInfoRec VideoInfoNow(uint32_t width, uint32_t height, uint32_t framePeriod) {
@@ -87,7 +88,7 @@ int32_t MakePsRtp(int32_t record, EncCtrl* e, const PackHandleSpec& s) {
   rp.padEnable = 1;
   for (uint32_t i = 0; i < 16; ++i) rp.companyData[4 + i] = static_cast<uint8_t>(i);
   rp.videoInfo = s.videoInfo;
-  rp.audioInfo = s.audioInfo;
+  rp.audioInfo = s.rtpAudioInfo;
   if (RTPPACK_Create(&rtp, &h.rtp) != kPackOk) {
     h.rtp = nullptr;
     printf("not enough memory\n");
@@ -128,7 +129,9 @@ int32_t CreateEncPackHandle(int32_t record) {
   const PackHandleSpec spec{p.streamType,  p.packWord13 ? p.packWord13 : 0x200000,
                             0x1B,          96,
                             audioType,     e->g711Law ? 8u : 0u,
-                            VideoInfoOf(*e, p), {0x7111, 320, 1, 8000, 8000}};
+                            VideoInfoOf(*e, p), {0x7111, 320, 1, 8000, 8000},
+                            // RTP carries 20 ms frames of 160 samples, 64 kbit/s.
+                            {0x7111, 160, 1, 8000, 64000}};
   if (int32_t r = MakePsRtp(record, e, spec); r != 0) return r;
 
   if (p.streamType != kStreamVideo && p.streamType != kStreamVideoAudio) {
@@ -155,6 +158,8 @@ int32_t CreateIpcPackHandle(int32_t record, const IpcStreamInfo* info) {
   if (info->streamKind == IPC_STREAM_MPEG4) videoType = 0x10;
   if (info->streamKind == IPC_STREAM_MJPEG) videoType = 0xB1;
   const IpcAudioMap& a = IpcAudioOf(info->audio.audioCodec);
+  const AudioInfoRec audio{info->audio.audioCodec, info->audio.audioFrameLen, 1, info->audio.audioSampleRate,
+                           info->audio.audioBitRate};
   const PackHandleSpec spec{kStreamVideoAudio,
                             0x200000,
                             videoType,
@@ -162,8 +167,8 @@ int32_t CreateIpcPackHandle(int32_t record, const IpcStreamInfo* info) {
                             a.psType,
                             a.rtpPt,
                             VideoInfoNow(info->width, info->height, info->frameIntervalMs * 90),
-                            {info->audio.audioCodec, info->audio.audioFrameLen, 1, info->audio.audioSampleRate,
-                             info->audio.audioBitRate}};
+                            audio,
+                            audio};
   std::lock_guard<OsalMutex> g(g_StreamPackLock);
   if (int32_t r = MakePsRtp(record, e, spec); r != 0) return r;
   EncPackHandles& h = e->pack;

@@ -100,7 +100,9 @@ int32_t RecPoolWrite(RecPoolDesc* p, OsalMutex& lock, int32_t rec, const char* d
     const uint32_t vt = g_pDspInitPara->viType;
     if (RecPoolFree(p) < len) {
       NoteRecPoolOverflow(rec, pts);
-      if ((vt == 1 || vt == 3) && type == 1) return -1;
+      // There a key frame that does not fit is refused at once rather than held
+      // while the reader catches up; other frames wait.
+      if ((vt == 1 || vt == 3) && static_cast<uint32_t>(type) == keyType) return -1;
       int tries = 0;
       while (RecPoolFree(p) < len && tries++ < 10000) plat::SleepUs(1000);
       if (RecPoolFree(p) < len) return -1;

@@ -16,6 +16,7 @@
 #include "platform/mpi_venc.h"
 #include "platform/mpi_vo.h"
 #include "venc/enc_ctrl.h"
+#include "venc/enc_test_fixture.h"
 #include "venc/stream_fetch.h"
 #include "venc/venc_cmds.h"
 #include "venc/venc_start.h"
@@ -47,24 +48,18 @@ MPP_CHN_S SourceOf(uint32_t veGroup) {
   return s;
 }
 
-class ZeroEncTest : public VinFixture {
+class ZeroEncTest : public EncStartFixture {
  protected:
+  ZeroEncTest() : EncStartFixture(RecordTask) {}
   void SetUp() override {
-    VinFixture::SetUp();
-    StartSysForTest();
-    plat::VencResetAll();
-    ResetEncRecords();
-    SetInitDspTaskStart(RecordTask);
+    EncStartFixture::SetUp();
     g_tasks.clear();
     Board(20, 0);
     g_pDspInitPara->readyFlag = 1;
   }
   void TearDown() override {
     for (uint32_t rec : {kZeroChanRecord, kZeroSubRecord}) encCtrl[rec].bRecvPic = 0;
-    SetInitDspTaskStart(nullptr);
-    plat::VencResetAll();
-    ResetEncRecords();
-    VinFixture::TearDown();
+    EncStartFixture::TearDown();
   }
   // InitEncode with the flag as the host left it; what it printed.
   std::string Start(uint32_t flag, int32_t* result = nullptr) {

@@ -29,6 +29,7 @@ CHANGED_GOP = 10
 CHANGED_SIZE = dict(res=0x1010, size=(640, 480))  # channel 1 main: 720p to VGA
 CHANGED_FPS = dict(fps=5, gop=5)                  # channel 2 sub: 25 to 5 fps
 TONE_HZ = 1000
+AUDIO_SUB_CHAN = 0  # its RTP sub stream carries the G.711 audio too
 
 
 def param_hex(res, gop, bps, audio, fps=25):
@@ -40,7 +41,7 @@ def script(changes):
     lines = []
     for c in range(CHANS):
         lines.append("133 %d 0 %s" % (c, param_hex(MAIN["res"], MAIN["gop"], 2097152, True)))
-        lines.append("134 %d 0 %s" % (c, param_hex(SUB["res"], SUB["gop"], 524288, False)))
+        lines.append("134 %d 0 %s" % (c, param_hex(SUB["res"], SUB["gop"], 524288, c == AUDIO_SUB_CHAN)))
     for c in range(CHANS):
         lines += ["102 %d 0" % c, "104 %d 0" % c]
     if changes:
@@ -78,10 +79,13 @@ def probe_video(path, fmt=None, sizes=False):
     return info, frames
 
 
-def decode_errors(path, fmt=None, data=None):
+def decode_errors(path, fmt=None, data=None, demux_time_base=False):
+    """ffmpeg's complaints while it decodes the video. With `demux_time_base` the
+    frames keep the reader's own time base (for a raw stream whose rate changes)."""
     pre = ["-f", fmt] if fmt else []
-    r = subprocess.run(["ffmpeg", "-v", "error"] + pre + ["-i", path if data is None else "-", "-map", "0:v", "-f",
-                        "null", "-"], input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    post = ["-enc_time_base", "-1"] if demux_time_base else []
+    r = subprocess.run(["ffmpeg", "-v", "error"] + pre + ["-i", path if data is None else "-", "-map", "0:v"] + post +
+                       ["-f", "null", "-"], input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     return (r.stdout + r.stderr).decode(errors="replace")
 
 
@@ -223,14 +227,26 @@ class Recording(unittest.TestCase):
                                  "-e", "rtp.p_type", "-e", "rtp.marker", "-e", "rtp.timestamp"])
                 rows = [line.split("\t") for line in r.stdout.splitlines() if line]
                 self.assertTrue(rows, r.stderr)
-                self.assertEqual({row[0] for row in rows} - {"96", "112"}, set())
+                audio_pts = {"0", "8"} if c == AUDIO_SUB_CHAN else set()
+                self.assertEqual({row[0] for row in rows} - {"96", "112"} - audio_pts, set())
+                if c == AUDIO_SUB_CHAN:
+                    # RTP audio goes up as records of type 42 (sub stream), not as
+                    # video records, and reaches the stream file whole.
+                    types = run.chip()["transfer"]["0"]["records_by_type"]
+                    self.assertGreater(types.get("42", 0), 100, types)
+                    self.assertEqual(types.get("42", 0), e["audio_frames"])
+                    self.assertTrue({row[0] for row in rows} & audio_pts)
                 ts = [int(row[2]) for row in rows if row[0] == "96" and row[1] in ("1", "True")]
                 self.assertEqual(len(ts), e["frames"])
                 self.pts[e["file"]] = ts
                 h264 = e["file"][:-len(".pcap")] + ".h264"
                 info, frames = probe_video(h264, "h264")
                 self.assertEqual((int(info["width"]), int(info["height"])), SUB["size"])
-                self.assertEqual(decode_errors(h264, "h264"), "")
+                # Channel 2's SPS timing goes from 25 to 5 fps at its change. ffmpeg's
+                # raw H.264 reader gives the whole file one rate (the last one), and
+                # the 25 fps frames meet in a time base of 1/5 s unless they keep the
+                # reader's own.
+                self.assertEqual(decode_errors(h264, "h264", demux_time_base=c == 2), "")
                 picts = [f[0] for f in frames]
                 if c == 2:
                     # 25 fps in GOPs of 50 until the change, then 5 fps in GOPs of 5.

@@ -33,7 +33,9 @@ int32_t RTP_UNPACK_process_mjpeg(const uint8_t* p, uint32_t len, RtpPacket* pkt,
   if (len < kMainHeaderLen) return 0;
   const uint32_t offset = static_cast<uint32_t>(p[1]) << 16 | pack::RdBe16(p + 2);
   const uint32_t type = p[4], q = p[5];
-  const uint32_t width = p[6] * 8u, height = p[7] * 8u;
+  // The header declares whole 16-line macroblock rows: a 1,080-line picture is 1,088
+  // lines high, and the decoder's output crops the extra lines.
+  const uint32_t width = (p[6] * 8u + 15) & ~15u, height = (p[7] * 8u + 15) & ~15u;
   if (!TypeSupported(type)) {
     DemuxLogf(s->log, "mjpeg stream unsupported!!!!!!!!!!!");
     return 0;

@@ -133,7 +133,10 @@ int32_t MdFrame(uint32_t chan, const uint8_t* p, uint32_t len, RtpPacket* pkt,
 
 int32_t Smart(uint32_t chan, const uint8_t* p, uint32_t len, uint32_t bytes, RtpPacket* pkt,
               RtpUnpackState* s) {
-  const uint32_t whole = kHeadLen + bytes;
+  // The length counts whole words: a fragment whose bytes end inside a word declares
+  // up to 3 bytes more than it carries, and the bytes it carries are all taken.
+  uint32_t whole = kHeadLen + bytes;
+  if (whole > len && whole - len < 4) whole = len;
   if (pkt->smartBuf == nullptr || whole < kFrameHeadLen || whole > len ||
       whole + pkt->smartGathered > kRtpSmartDataMax) {
     DemuxLogf(s->log, " ERROR PRIVATE chan=%d,frameLen=%d,length=%d\n", static_cast<int>(chan),

@@ -166,10 +166,11 @@ TEST(RtpUnpack, JpegHeaderRebuild) {
   EXPECT_EQ(out[20 + 63], 99);
   EXPECT_EQ(out[88], 1);  // second DQT table id
   EXPECT_EQ(out[89], 17);
-  // SOF0: the size from the RFC 2435 bytes, 4:2:0 sampling for type 1.
+  // SOF0: the size from the RFC 2435 bytes rounded up to whole macroblocks, 4:2:0
+  // sampling for type 1.
   const uint8_t* sof = &out[153];
   EXPECT_EQ(Be16(sof), 0xFFC0);
-  EXPECT_EQ(Be16(sof + 5), 1080);
+  EXPECT_EQ(Be16(sof + 5), 1088);
   EXPECT_EQ(Be16(sof + 7), 1920);
   EXPECT_EQ(sof[11], 0x22);
   EXPECT_EQ((Bytes{out[out.size() - 2], out.back()}), (Bytes{0xAB, 0xCD}));
@@ -182,9 +183,11 @@ TEST(RtpUnpack, JpegHeaderRebuild) {
   ASSERT_EQ(JPEG_GetPictureSize(padded.data(), static_cast<uint32_t>(padded.size()), &pic), 0);
   EXPECT_EQ(pic.width, 1920);
 
-  // Type 0 is 4:2:2.
-  ASSERT_EQ(u.Run(RtpPacketOf(26, 2, false, 0, JpegPayload(0, 0, 50, 40, 30, {}))), kDemuxOk);
+  // Type 0 is 4:2:2; 8 x 30 = 240 lines and 8 x 45 = 360 columns are rounded to 240 x 368.
+  ASSERT_EQ(u.Run(RtpPacketOf(26, 2, false, 0, JpegPayload(0, 0, 50, 45, 30, {}))), kDemuxOk);
   EXPECT_EQ(u.Out()[153 + 11], 0x21);
+  EXPECT_EQ(Be16(&u.Out()[153 + 5]), 240);
+  EXPECT_EQ(Be16(&u.Out()[153 + 7]), 368);
   // A later fragment is only its scan data.
   ASSERT_EQ(u.Run(RtpPacketOf(26, 3, true, 0, JpegPayload(1000, 0, 50, 40, 30, {7, 8}))), kDemuxOk);
   EXPECT_EQ(u.Out(), (Bytes{7, 8}));
@@ -324,6 +327,16 @@ TEST(RtpUnpack, SmartFragments) {
   EXPECT_EQ(u.pkt.smartDoneTime, 0x0102u);
   EXPECT_EQ(buf[kRtpSmartHeadLen + 4], 5);
   EXPECT_EQ(u.pkt.privTimeMs, 5000u);
+  // A last fragment of 5 bytes declares 4 words (rounded up) and is taken whole; one
+  // that declares a word more than it carries is refused.
+  ASSERT_EQ(u.Run(RtpPacketOf(112, 10, true, 90000, Smart(2, 0, {1, 2, 3, 4}))), kDemuxOk);
+  Bytes tail = Smart(2, 1, {9, 8, 7, 6, 5});
+  tail[3] = (8 + 5 + 3) / 4;
+  ASSERT_EQ(u.Run(RtpPacketOf(112, 11, true, 90000, tail)), kDemuxOk);
+  EXPECT_EQ(u.pkt.smartDoneBytes, 9u);
+  EXPECT_EQ(Bytes(buf.begin() + kRtpSmartHeadLen + 4, buf.begin() + kRtpSmartHeadLen + 9), (Bytes{9, 8, 7, 6, 5}));
+  tail[3] = (8 + 5 + 3) / 4 + 1;
+  EXPECT_EQ(u.Run(RtpPacketOf(112, 12, true, 90000, tail)), kDemuxErrMem);
   // Indexes 0, 2: the set is dropped at 2.
   ASSERT_EQ(u.Run(RtpPacketOf(112, 3, true, 90000 + 9000, Smart(3, 0, {1, 2, 3, 4}))), kDemuxOk);
   EXPECT_EQ(u.pkt.privTimeMs, 5100u);

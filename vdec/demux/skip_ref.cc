@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr const char* kLogPrefix = "SKIP_REF_COM";
+
 constexpr uint8_t kRefIdcOfLayer[5] = {0, 0x20, 0x40, 0x60, 0x00};  // index: layer
 constexpr uint32_t kLayerOfRefIdc[4] = {SKIP_REF_SLICE_NONE, SKIP_REF_SLICE_FOR_1X,
                                         SKIP_REF_SLICE_FOR_2X, SKIP_REF_SLICE_FOR_4X};
@@ -71,18 +73,24 @@ bool ByLoad(FpsCtrl* f, bool layered, uint32_t layer) {
 
 }  // namespace
 
-int32_t SetRefSliceType(uint8_t* data, uint32_t len, uint32_t layer) {
+int32_t SetRefSliceType(uint8_t* data, uint32_t len, uint32_t layer, const DemuxLogSink& log) {
   if (data == nullptr) return SKIP_REF_ERR_NULL;
-  if (layer < SKIP_REF_SLICE_FOR_1X || layer > SKIP_REF_SLICE_NONE) return SKIP_REF_ERR_TYPE;
+  if (layer < SKIP_REF_SLICE_FOR_1X || layer > SKIP_REF_SLICE_NONE) {
+    DemuxLogf(log, "[%s]func %s enRefSliceType=%d not support\n", kLogPrefix, __func__, static_cast<int>(layer));
+    return SKIP_REF_ERR_TYPE;
+  }
   int32_t at = FindSlice(data, len);
   if (at < 0) return SKIP_REF_ERR_NO_SLICE;
   data[at] = static_cast<uint8_t>((data[at] & 0x1F) | kRefIdcOfLayer[layer]);
   return 0;
 }
 
-int32_t GetRefSliceType(uint8_t headerByte, uint32_t* layer) {
+int32_t GetRefSliceType(uint8_t headerByte, uint32_t* layer, const DemuxLogSink& log) {
   if (layer == nullptr) return SKIP_REF_ERR_NULL;
   if (headerByte >= 128) {
+    // The forbidden bit is set: the three bits above the NAL type are no layer.
+    DemuxLogf(log, "[SKIP REF COM]func %s data=%#x skipRefsliceFlg=%#x not support, set SKIP_REF_SLICE_FOR_4X\n",
+              __func__, headerByte, static_cast<unsigned>(headerByte >> 5));
     *layer = SKIP_REF_SLICE_FOR_4X;
     return SKIP_REF_ERR_LAYER;
   }
@@ -90,25 +98,37 @@ int32_t GetRefSliceType(uint8_t headerByte, uint32_t* layer) {
   return 0;
 }
 
-int32_t SkipRefVdecCreate(SkipRefVdecCtrl** ctrl) {
+int32_t SkipRefVdecCreate(SkipRefVdecCtrl** ctrl, const DemuxLogSink& log) {
   if (ctrl == nullptr) return SKIP_REF_ERR_NULL;
   auto* c = new (std::nothrow) SkipRefVdecCtrl{};
-  auto* f = new (std::nothrow) FpsCtrl{};
-  auto* w = new (std::nothrow) StreamRefTypeCheck{};
-  if (c == nullptr || f == nullptr || w == nullptr) {
+  auto* w = c ? new (std::nothrow) StreamRefTypeCheck{} : nullptr;
+  auto* f = w ? new (std::nothrow) FpsCtrl{} : nullptr;
+  if (c == nullptr || w == nullptr || f == nullptr) {
+    if (c && !w)
+      DemuxLogf(log, "[%s]func %s line = %d StreamRefTypeCheckCreate error with %#x\n", kLogPrefix, __func__,
+                __LINE__, static_cast<unsigned>(SKIP_REF_ERR_NOMEM));
+    if (w && !f)
+      DemuxLogf(log, "[%s]func %s line = %d FpsCtrlCreate error with %#x\n", kLogPrefix, __func__, __LINE__,
+                static_cast<unsigned>(SKIP_REF_ERR_NOMEM));
     delete c;
-    delete f;
     delete w;
     return SKIP_REF_ERR_NOMEM;
   }
   c->fps = f;
   c->window = w;
+  c->log = log;
   *ctrl = c;
   return 0;
 }
 
 int32_t SkipRefVdecDestroy(SkipRefVdecCtrl* ctrl) {
   if (ctrl == nullptr) return SKIP_REF_ERR_NULL;
+  if (!ctrl->fps)
+    DemuxLogf(ctrl->log, "[%s]func %s line = %d FpsCtrlDestroy error with %#x\n", kLogPrefix, __func__, __LINE__,
+              static_cast<unsigned>(SKIP_REF_ERR_NULL));
+  if (!ctrl->window)
+    DemuxLogf(ctrl->log, "[%s]func %s line = %d StreamRefTypeCheckDestroy error with %#x\n", kLogPrefix, __func__,
+              __LINE__, static_cast<unsigned>(SKIP_REF_ERR_NULL));
   delete ctrl->fps;
   delete ctrl->window;
   delete ctrl;
@@ -125,7 +145,11 @@ int32_t SkipRefVdecSetAttr(SkipRefVdecCtrl* ctrl, const SkipRefVdecAttr* attr) {
       a >>= 8;
       b >>= 8;
     }
-    if (b == 0) return SKIP_REF_ERR_ABILITY;
+    if (b == 0) {
+      DemuxLogf(ctrl->log, "[%s]func %s line = %d FpsCtrlSetAttr error with %#x\n", kLogPrefix, __func__, __LINE__,
+                static_cast<unsigned>(SKIP_REF_ERR_ABILITY));
+      return SKIP_REF_ERR_ABILITY;
+    }
   }
   std::lock_guard<std::mutex> g(ctrl->lock);
   ctrl->attr = *attr;
@@ -166,7 +190,7 @@ int32_t SkipRefVdecCtrlCheck(SkipRefVdecCtrl* ctrl, const uint8_t* data, uint32_
     return 0;
   }
   uint32_t layer;
-  int32_t r = GetRefSliceType(data[at], &layer);
+  int32_t r = GetRefSliceType(data[at], &layer, ctrl->log);
   if (r != 0) return r;
   bool undecided;
   bool layered = StreamLayered(ctrl, data[at], &undecided);

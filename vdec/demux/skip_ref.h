@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "vdec/demux/demux_log.h"
+
 enum SkipRefSliceType : uint32_t {
   SKIP_REF_SLICE_FOR_1X = 1,  // nal_ref_idc 1
   SKIP_REF_SLICE_FOR_2X = 2,  // nal_ref_idc 2
@@ -58,16 +60,19 @@ struct SkipRefVdecCtrl {
   StreamRefTypeCheck* window;
   SkipRefVdecAttr attr;
   std::mutex lock;
+  DemuxLogSink log;  // the sink it was created with
 };
 
 // Rewrites the header of the first slice NAL unit (behind 00 00 00 01) as
 // (byte & 0x1F) | the layer's nal_ref_idc. 0 or a SkipRefErr.
-int32_t SetRefSliceType(uint8_t* data, uint32_t len, uint32_t layer);
+// The lines of the functions below go to `log` (nothing is printed without one).
+int32_t SetRefSliceType(uint8_t* data, uint32_t len, uint32_t layer, const DemuxLogSink& log = {});
 // The layer of a NAL header byte; a byte of 128 or more gives layer 3 and
 // SKIP_REF_ERR_LAYER.
-int32_t GetRefSliceType(uint8_t headerByte, uint32_t* layer);
+int32_t GetRefSliceType(uint8_t headerByte, uint32_t* layer, const DemuxLogSink& log = {});
 
-int32_t SkipRefVdecCreate(SkipRefVdecCtrl** ctrl);
+// The control keeps `log` for its later lines.
+int32_t SkipRefVdecCreate(SkipRefVdecCtrl** ctrl, const DemuxLogSink& log = {});
 int32_t SkipRefVdecDestroy(SkipRefVdecCtrl* ctrl);
 int32_t SkipRefVdecSetAttr(SkipRefVdecCtrl* ctrl, const SkipRefVdecAttr* attr);
 int32_t SkipRefVdecGetAttr(SkipRefVdecCtrl* ctrl, SkipRefVdecAttr* attr);

@@ -4,9 +4,12 @@
 
 #include <vector>
 
+#include "vdec/demux/demux_test_util.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using demuxtest::LogLines;
 
 Bytes Slice(uint8_t header) { return {0, 0, 0, 1, header, 0x88, 0x84}; }
 
@@ -36,6 +39,36 @@ TEST(SkipRef, MarkingAndReading) {
   }
   EXPECT_EQ(GetRefSliceType(0x81, &layer), SKIP_REF_ERR_LAYER);
   EXPECT_EQ(layer, SKIP_REF_SLICE_FOR_4X);
+}
+
+TEST(SkipRef, RefusalsGoToTheSink) {
+  LogLines log;
+  Bytes p = Slice(0x41);
+  EXPECT_EQ(SetRefSliceType(p.data(), 7, 5, log.Sink()), SKIP_REF_ERR_TYPE);
+  uint32_t layer = 0;
+  EXPECT_EQ(GetRefSliceType(0xC1, &layer, log.Sink()), SKIP_REF_ERR_LAYER);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "[SKIP_REF_COM]func SetRefSliceType enRefSliceType=5 not support\n",
+                           "[SKIP REF COM]func GetRefSliceType data=0xc1 skipRefsliceFlg=0x6 not support, set "
+                           "SKIP_REF_SLICE_FOR_4X\n"}));
+  // A control made with a sink keeps it: its check of a forbidden-bit slice and its
+  // destruction with a part missing say so there.
+  log.lines.clear();
+  SkipRefVdecCtrl* c = nullptr;
+  ASSERT_EQ(SkipRefVdecCreate(&c, log.Sink()), 0);
+  Bytes bad = Slice(0xA1);
+  uint32_t decode = 9;
+  EXPECT_EQ(SkipRefVdecCtrlCheck(c, bad.data(), 7, 0, &decode), SKIP_REF_ERR_LAYER);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_TRUE(log.Has("data=0xa1 skipRefsliceFlg=0x5"));
+  delete c->window;
+  c->window = nullptr;
+  EXPECT_EQ(SkipRefVdecDestroy(c), 0);
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[1].rfind("[SKIP_REF_COM]func SkipRefVdecDestroy line = ", 0), 0u) << log.lines[1];
+  EXPECT_TRUE(log.Has("StreamRefTypeCheckDestroy error with 0x80000000"));
+  // Without a sink nothing is said.
+  EXPECT_EQ(SetRefSliceType(p.data(), 7, 0), SKIP_REF_ERR_TYPE);
 }
 
 struct Ctrl {

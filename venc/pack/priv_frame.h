@@ -27,8 +27,10 @@ enum PrivRecordType : uint32_t {
   REC_RTP_SUB_OTHER = 24,
   REC_PS_AUDIO = 33,
   REC_TS_AUDIO = 34,
+  REC_RTP_AUDIO = 35,  // RTP packet of an audio frame (records sent to the host only)
   REC_PS_SUB_AUDIO = 40,
   REC_TS_SUB_AUDIO = 41,
+  REC_RTP_SUB_AUDIO = 42,
   REC_RTP_MD = 49,
   REC_PARAM_SETS = 58,
   REC_PARAM_SETS_SUB = 59,

@@ -282,8 +282,11 @@ int32_t PackPrivate(RtpPackHandle& h, ByteWriter& w, const uint8_t* d, uint32_t 
     if (!Room(h, w)) return kPackErrOverflow;
     const uint32_t take = rem < frag ? rem : frag;
     const bool last = take == rem;
-    h.privHead[2] = static_cast<uint8_t>(((take + 8) / 4) >> 8);
-    h.privHead[3] = static_cast<uint8_t>((take + 8) / 4);
+    // Whole words: a last fragment that is not a multiple of 4 bytes is counted up,
+    // never cut short (its bytes all go out; padding fills the packet).
+    const uint32_t words = (take + 8 + 3) / 4;
+    h.privHead[2] = static_cast<uint8_t>(words >> 8);
+    h.privHead[3] = static_cast<uint8_t>(words);
     if (meta) {
       h.privHead[7] = static_cast<uint8_t>(h.fragCount);
       h.privHead[8] = static_cast<uint8_t>(h.fragIndex);

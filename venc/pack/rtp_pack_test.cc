@@ -230,6 +230,21 @@ TEST(RtpPack, PrivateBlockFragments) {
     EXPECT_EQ(p[i].b[12 + 8], i);
     EXPECT_EQ((p[i].b[14] << 8) | p[i].b[15], (964 + 8) / 4);
   }
+  // A last fragment of 5 bytes counts as 4 words ((5 + 8) / 4 rounded up) and carries
+  // all 5 bytes, then the packet's padding.
+  blk.assign(12 + 964 + 5, 0);
+  blk[0] = 0x10;
+  blk[1] = 0x02;
+  for (uint32_t i = 0; i < 5; ++i) blk[12 + 964 + i] = static_cast<uint8_t>(0xA0 + i);
+  f = Frame(blk, out, RTP_FRAME_PRIVATE);
+  ASSERT_EQ(RTPPACK_Process(r.h, &f), kPackOk);
+  p = Split(out.data(), f.bytes);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ((p[0].b[14] << 8) | p[0].b[15], (964 + 8) / 4);
+  EXPECT_EQ((p[1].b[14] << 8) | p[1].b[15], 4);
+  ASSERT_EQ(p[1].b.size(), 12u + 12u + 8u);  // RTP header, private head, 5 bytes and 3 of padding
+  EXPECT_EQ(std::vector<uint8_t>(p[1].b.begin() + 24, p[1].b.end()),
+            (std::vector<uint8_t>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0, 0, 3}));
   // A 96-byte block fits and goes out whole.
   std::vector<uint8_t> wm(96, 0);
   f = Frame(wm, out, RTP_FRAME_PRIVATE);

@@ -1,0 +1,30 @@
+// Test fixture of the encoder start: the video-input fixture with a started platform,
+// no encoders or encode records yet, and the start's threads made by `taskStart`.
+#pragma once
+
+#include "core/cascade_test_sys.h"
+#include "core/init_dsp.h"
+#include "platform/mpi_venc.h"
+#include "venc/enc_ctrl.h"
+#include "vin/vin_test_fixture.h"
+
+class EncStartFixture : public VinFixture {
+ protected:
+  explicit EncStartFixture(InitDspTaskStart taskStart) : taskStart_(taskStart) {}
+  void SetUp() override {
+    VinFixture::SetUp();
+    StartSysForTest();
+    plat::VencResetAll();
+    ResetEncRecords();
+    SetInitDspTaskStart(taskStart_);
+  }
+  void TearDown() override {
+    SetInitDspTaskStart(nullptr);
+    plat::VencResetAll();
+    ResetEncRecords();
+    VinFixture::TearDown();
+  }
+
+ private:
+  InitDspTaskStart taskStart_;
+};
