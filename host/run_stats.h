@@ -63,6 +63,7 @@ struct ChipStats {
   std::vector<LinkMsgRecord> linkMsgs;
   TaskStatusResult taskStatus;
   std::map<uint32_t, TransferChanStats> transfer;            // by transfer channel
+  std::map<uint32_t, uint64_t> framesSoFar;  // video frames of each channel's main stream as they come
   std::string exit = "running";  // how the process ended
   std::vector<std::string> errors;
 };

@@ -177,6 +177,8 @@ class BoardRates(unittest.TestCase):
                 self.addCleanup(os.unlink, path)
                 run = u.run_hostemu(self, "--script", path, prof=prof, timeout=60)
                 self.assertEqual(run.returncode, 0, run.describe())
+                # Piped output gets no progress lines.
+                self.assertNotIn(" frames ", run.stdout)
                 pools = [e for e in run.chip()["streams"] if e["format"] == "ps"]
                 names = {e["stream"] for e in pools}
                 self.assertTrue({"chan%d_rec" % c for c in range(chans)} <= names, names)
