@@ -1,30 +1,12 @@
-// A small streaming JSON writer for summary.json: objects, arrays, numbers, strings.
+// The JSON of summary.json: nlohmann's ordered document (keys in the order they are
+// set) and its text.
 #pragma once
 
-#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
-class JsonOut {
- public:
-  void BeginObject(const char* key = nullptr) { Open(key, '{'); }
-  void EndObject() { Close('}'); }
-  void BeginArray(const char* key = nullptr) { Open(key, '['); }
-  void EndArray() { Close(']'); }
-  void Num(const char* key, uint64_t v);
-  void Int(const char* key, int64_t v);
-  void Str(const char* key, const std::string& v);
-  void Bool(const char* key, bool v);
-  // The document so far (complete once every object and array is closed).
-  const std::string& Text() const { return out_; }
+using Json = nlohmann::ordered_json;
 
-  static std::string Escape(const std::string& s);
-
- private:
-  void Open(const char* key, char bracket);
-  void Close(char bracket);
-  void Prefix(const char* key);
-
-  std::string out_;
-  std::vector<bool> first_;  // per open level: nothing written yet
-};
+// Two-space indentation and a closing newline; bytes that are not UTF-8 (a path or a
+// chip's text) become U+FFFD, so the document always parses.
+std::string JsonText(const Json& j);

@@ -1,7 +1,6 @@
 #include "host/ring_reader.h"
 
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "core/osal/osal.h"
 #include "core/pciv_msg.h"
 #include "core/pciv_receiver.h"
+#include "host/real_ms.h"
 #include "host/ring_records.h"
 #include "host/stream_files.h"
 #include "host/stream_pools.h"
@@ -25,12 +25,6 @@ constexpr int32_t kReaderStack = 65536;
 constexpr uint32_t kIdleSleepUs = 1000;
 constexpr uint32_t kWindowsPerPass = 16;
 constexpr uint64_t kReorderWaitMs = 20;
-
-uint64_t RealMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
 
 struct PendingAck {
   const uint8_t* addr;
@@ -263,5 +257,9 @@ void RingReader::Record(Chan* c, const RingRecord& rec) {
                             rec.data.data(), rec.data.size(), &why))
       ctx_.log->Printf("chip %u: stream record %u of encode record %u not written to a stream file: %s", c->chip,
                        c->recordNo - 1, rec.head.chan, why.c_str());
+    if (rec.head.chan < 32) {
+      const uint64_t frames = c->streams->VideoFrames(rec.head.chan);
+      ctx_.stats->Update(c->chip, [&](ChipStats& s) { s.framesSoFar[rec.head.chan] = frames; });
+    }
   }
 }

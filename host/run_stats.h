@@ -76,6 +76,7 @@ struct ChipStats {
   TaskStatusResult taskStatus;
   std::map<uint32_t, TransferChanStats> transfer;            // by transfer channel
   VinprobeRecord vinprobe;
+  std::map<uint32_t, uint64_t> framesSoFar;  // video frames of each channel's main stream as they come
   std::string exit = "running";  // how the process ended
   std::vector<std::string> errors;
 };

@@ -1,6 +1,5 @@
 #include "host/run_steps.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,21 +11,18 @@
 #include "host/cmd_split.h"
 #include "host/cmd_script.h"
 #include "host/host_link.h"
+#include "host/progress.h"
+#include "host/real_ms.h"
 #include "host/stop_signal.h"
 #include "host/task_status_asm.h"
 
 namespace {
 
-uint64_t RealMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-// Waits `ms`, watching the chips; false as soon as one has ended.
-bool Hold(const HostCtx& ctx, const std::vector<RunChip>& chips, uint32_t ms) {
+// Waits `ms`, watching the chips and printing the progress; false as soon as one has ended.
+bool Hold(const HostCtx& ctx, const std::vector<RunChip>& chips, uint32_t ms, Progress* progress) {
   const uint64_t end = RealMs() + ms;
   for (;;) {
+    progress->Tick();
     if (StopSignalled()) {
       ctx.log->Printf("interrupted");
       ctx.stats->AddError(0, "interrupted by a signal");
@@ -171,11 +167,17 @@ int32_t RunScriptAndStatus(const HostCtx& ctx, const std::vector<RunChip>& chips
     }
     ctx.log->Printf("script %s: %zu step(s)", ctx.opts->script.c_str(), steps.size());
   }
+  uint64_t plannedMs = ctx.opts->holdMs > 0 ? static_cast<uint64_t>(ctx.opts->holdMs) : 0;
+  for (const ScriptStep& s : steps)
+    if (s.kind == ScriptStep::kSleep) plannedMs += s.ms;
+  std::vector<uint32_t> ids;
+  for (const RunChip& c : chips) ids.push_back(c.id);
+  Progress progress(ctx, ids, plannedMs);
   for (const ScriptStep& s : steps) {
     bool ok = true;
     switch (s.kind) {
       case ScriptStep::kSleep:
-        ok = Hold(ctx, chips, s.ms);
+        ok = Hold(ctx, chips, s.ms, &progress);
         break;
       case ScriptStep::kTaskStatus:
         ok = ForChips(chips, s.chip, [&](const RunChip& c) { return RequestTaskStatus(ctx, c, reader); });
@@ -197,5 +199,5 @@ int32_t RunScriptAndStatus(const HostCtx& ctx, const std::vector<RunChip>& chips
   if (ctx.opts->taskStatus &&
       !ForChips(chips, 0, [&](const RunChip& c) { return RequestTaskStatus(ctx, c, reader); }))
     return -1;
-  return Hold(ctx, chips, static_cast<uint32_t>(ctx.opts->holdMs)) ? 0 : -1;
+  return Hold(ctx, chips, static_cast<uint32_t>(ctx.opts->holdMs), &progress) ? 0 : -1;
 }

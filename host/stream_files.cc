@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -340,6 +341,13 @@ std::vector<StreamFileEntry> StreamFiles::Entries() const {
   std::vector<StreamFileEntry> v;
   for (const auto& [k, o] : outs_) v.push_back(o.e);
   return v;
+}
+
+uint64_t StreamFiles::VideoFrames(uint32_t record) const {
+  uint64_t n = 0;
+  for (auto it = outs_.lower_bound({record, ""}); it != outs_.end() && it->first.first == record; ++it)
+    n = std::max(n, it->second.e.frames);
+  return n;
 }
 
 void PublishStreamFiles(const std::vector<StreamFileEntry>& entries) {

@@ -63,6 +63,8 @@ class StreamFiles {
   bool TsData(uint32_t record, bool video, bool key, const uint8_t* data, size_t len, std::string* why);
   void Flush();
   std::vector<StreamFileEntry> Entries() const;
+  // The video frames of encode record `record` so far (the most of its formats).
+  uint64_t VideoFrames(uint32_t record) const;
 
  private:
   struct Out {

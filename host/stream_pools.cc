@@ -73,6 +73,19 @@ bool NetPoolBytes(const HostCtx& ctx, uint32_t chip, const char* what, const Net
   return true;
 }
 
+// Chip `chipId`'s DspInitPara in the shared memory when it is the first chip
+// (dspIdx 0), else null.
+const DspInitPara* FirstChipPara(uint32_t chipId) {
+  char name[plat::kPhysNameLen];
+  DspInitParaRegionName(static_cast<int32_t>(chipId), name, sizeof(name));
+  plat::PhysRegion reg{};
+  if (!plat::PhysFind(name, &reg) || reg.size < sizeof(DspInitPara)) return nullptr;
+  const auto* dip = static_cast<const DspInitPara*>(plat::PhysToVirt(reg.base, sizeof(DspInitPara)));
+  return dip && dip->dspIdx == 0 ? dip : nullptr;
+}
+
+uint32_t LocalChans(const DspInitPara& d) { return d.encChanCnt < 32 ? d.encChanCnt : 32; }
+
 const char* FormatName(uint32_t bits) {
   if (bits & 0x01) return "ps";
   if (bits & 0x02) return "ts";
@@ -124,15 +137,20 @@ int32_t AllocStreamPools(uint32_t chipId, const ChipProfile& chip, DspInitPara* 
   return 0;
 }
 
+std::map<uint32_t, uint64_t> PoolFramesSoFar(uint32_t chipId) {
+  std::map<uint32_t, uint64_t> out;
+  const DspInitPara* dip = FirstChipPara(chipId);
+  if (!dip) return out;
+  for (uint32_t k = 0; k < LocalChans(*dip); ++k)
+    if (const uint32_t n = RecWord(dip->recPool[k], rec_pool::kVideoFrames)) out[k] = n;
+  return out;
+}
+
 std::vector<StreamFileEntry> ReadStreamPools(const HostCtx& ctx, uint32_t chipId) {
   std::vector<StreamFileEntry> out;
-  char name[plat::kPhysNameLen];
-  DspInitParaRegionName(static_cast<int32_t>(chipId), name, sizeof(name));
-  plat::PhysRegion reg{};
-  if (!plat::PhysFind(name, &reg) || reg.size < sizeof(DspInitPara)) return out;
-  const auto* dip = static_cast<const DspInitPara*>(plat::PhysToVirt(reg.base, sizeof(DspInitPara)));
-  if (!dip || dip->dspIdx != 0) return out;
-  const uint32_t cnt = dip->encChanCnt < 32 ? dip->encChanCnt : 32;
+  const DspInitPara* dip = FirstChipPara(chipId);
+  if (!dip) return out;
+  const uint32_t cnt = LocalChans(*dip);
   const std::string dir = ctx.outDir + "/chip" + std::to_string(chipId) + "/pools";
   uint32_t subBits = 0;
   std::memcpy(&subBits, dip->streamBlock + stream_block::kSubPacketType, 4);

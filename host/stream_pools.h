@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ int32_t AllocStreamPools(uint32_t chipId, const ChipProfile& chip, DspInitPara* 
 // After the chip has stopped: reads the pools of chip `chipId` (when its DspInitPara
 // says dspIdx 0) into files and returns their entries for the summary.
 std::vector<StreamFileEntry> ReadStreamPools(const HostCtx& ctx, uint32_t chipId);
+
+// While the chip runs: the video frames each local channel's record pool has taken
+// so far (channels with none left out); empty unless the chip has dspIdx 0.
+std::map<uint32_t, uint64_t> PoolFramesSoFar(uint32_t chipId);
 
 // The bytes of a ring from `from` to `to` (wrapping at `size`); both below size.
 std::vector<uint8_t> RingSpan(const uint8_t* ring, uint32_t size, uint32_t from, uint32_t to);

@@ -6,209 +6,174 @@
 
 namespace {
 
-void CountMap(JsonOut* j, const char* key, const std::map<uint32_t, uint32_t>& m) {
-  j->BeginObject(key);
-  for (const auto& [k, v] : m) j->Num(std::to_string(k).c_str(), v);
-  j->EndObject();
+Json CountMap(const std::map<uint32_t, uint32_t>& m) {
+  Json j = Json::object();
+  for (const auto& [k, v] : m) j[std::to_string(k)] = v;
+  return j;
 }
 
-void Words(JsonOut* j, const char* key, const ChanStatusRec& r, std::initializer_list<uint32_t> words) {
-  j->BeginArray(key);
-  for (uint32_t w : words) j->Num(nullptr, r.word[w]);
-  j->EndArray();
+Json Words(const ChanStatusRec& r, std::initializer_list<uint32_t> words) {
+  Json j = Json::array();
+  for (uint32_t w : words) j.push_back(r.word[w]);
+  return j;
 }
 
-void ChanStatus(JsonOut* j, const ChipStats& c) {
-  j->BeginArray("chan_status");
-  for (const auto& [chan, r] : c.chanStatus) {
-    j->BeginObject();
-    j->Num("chan", chan);
-    j->Num("signal", r.word[0]);
-    j->Num("reported_std", r.word[1]);
-    j->Num("input_std", r.word[2]);
-    j->Num("sdi_status", r.word[3]);
-    Words(j, "bit_rates", r, {20, 21, 22, 35});
-    Words(j, "frame_rates", r, {23, 24, 36});
-    j->Num("input_fps", r.word[25]);
-    j->Num("cover", r.word[38]);
-    Words(j, "buffer_levels", r, {39, 40, 41, 42});
-    j->EndObject();
-  }
-  j->EndArray();
+Json ChanStatus(const ChipStats& c) {
+  Json a = Json::array();
+  for (const auto& [chan, r] : c.chanStatus)
+    a.push_back({{"chan", chan},
+                 {"signal", r.word[0]},
+                 {"reported_std", r.word[1]},
+                 {"input_std", r.word[2]},
+                 {"sdi_status", r.word[3]},
+                 {"bit_rates", Words(r, {20, 21, 22, 35})},
+                 {"frame_rates", Words(r, {23, 24, 36})},
+                 {"input_fps", r.word[25]},
+                 {"cover", r.word[38]},
+                 {"buffer_levels", Words(r, {39, 40, 41, 42})}});
+  return a;
 }
 
-void Coax(JsonOut* j, const ChipStats& c) {
-  j->BeginArray("coax_replies");
+Json CoaxReplies(const ChipStats& c) {
+  Json a = Json::array();
   for (const CoaxReplyMsg& m : c.coaxReplies) {
-    j->BeginObject();
-    j->Num("chan", m.chan);
-    j->BeginArray("bytes");
-    for (uint8_t b : m.bytes) j->Num(nullptr, b);
-    j->EndArray();
-    j->Bool("sum_ok", m.sumOk);
-    j->EndObject();
+    Json bytes = Json::array();
+    for (uint8_t b : m.bytes) bytes.push_back(b);
+    a.push_back({{"chan", m.chan}, {"bytes", bytes}, {"sum_ok", m.sumOk}});
   }
-  j->EndArray();
-  CountMap(j, "coax_ability", c.coaxAbility);
-  j->BeginArray("ad_builds");
-  for (uint32_t b : c.adBuilds) j->Num(nullptr, b);
-  j->EndArray();
+  return a;
 }
 
-void Commands(JsonOut* j, const ChipStats& c) {
-  j->BeginArray("commands");
-  for (const CmdRecord& r : c.commands) {
-    j->BeginObject();
-    j->Num("line", r.line);
-    j->Num("code", r.code);
-    j->Num("chan", r.chan);
-    j->Num("param", r.param);
-    j->Num("bytes", r.bytes);
-    j->Num("pieces", r.pieces);
-    j->Num("acks", r.acks);
-    j->EndObject();
-  }
-  j->EndArray();
+Json Commands(const ChipStats& c) {
+  Json a = Json::array();
+  for (const CmdRecord& r : c.commands)
+    a.push_back({{"line", r.line},
+                 {"code", r.code},
+                 {"chan", r.chan},
+                 {"param", r.param},
+                 {"bytes", r.bytes},
+                 {"pieces", r.pieces},
+                 {"acks", r.acks}});
+  return a;
 }
 
-void LinkMsgs(JsonOut* j, const ChipStats& c) {
-  j->BeginArray("link_messages");
-  for (const LinkMsgRecord& r : c.linkMsgs) {
-    j->BeginObject();
-    j->Num("line", r.line);
-    j->Num("type", r.type);
-    j->Num("bytes", r.bytes);
-    j->Bool("expect_ack", r.expectAck);
-    j->Bool("acked", r.acked);
-    j->EndObject();
-  }
-  j->EndArray();
+Json LinkMsgs(const ChipStats& c) {
+  Json a = Json::array();
+  for (const LinkMsgRecord& r : c.linkMsgs)
+    a.push_back(
+        {{"line", r.line}, {"type", r.type}, {"bytes", r.bytes}, {"expect_ack", r.expectAck}, {"acked", r.acked}});
+  return a;
 }
 
-void Transfer(JsonOut* j, const ChipStats& c) {
-  j->BeginObject("transfer");
-  for (const auto& [chn, t] : c.transfer) {
-    j->BeginObject(std::to_string(chn).c_str());
-    j->Num("windows", t.windows);
-    j->Num("bytes", t.bytes);
-    j->Num("pieces", t.pieces);
-    j->Num("records", t.records);
-    j->Num("multi_piece_records", t.multiPiece);
-    j->Num("sequence_errors", t.seqErrors);
-    j->Num("bad_heads", t.badHeads);
-    j->Num("mark_errors", t.markErrors);
-    j->Num("acks", t.acks);
-    j->Num("bogus_acks", t.bogusAcks);
-    CountMap(j, "records_by_type", t.byType);
-    j->EndObject();
-  }
-  j->EndObject();
+Json Transfer(const ChipStats& c) {
+  Json j = Json::object();
+  for (const auto& [chn, t] : c.transfer)
+    j[std::to_string(chn)] = {{"windows", t.windows},
+                              {"bytes", t.bytes},
+                              {"pieces", t.pieces},
+                              {"records", t.records},
+                              {"multi_piece_records", t.multiPiece},
+                              {"sequence_errors", t.seqErrors},
+                              {"bad_heads", t.badHeads},
+                              {"mark_errors", t.markErrors},
+                              {"acks", t.acks},
+                              {"bogus_acks", t.bogusAcks},
+                              {"records_by_type", CountMap(t.byType)}};
+  return j;
 }
 
-void Streams(JsonOut* j, const ChipStats& c, const std::vector<StreamFileEntry>& streams) {
-  j->BeginArray("streams");
-  for (const StreamFileEntry& e : streams) {
-    if (e.chip != c.chip) continue;
-    j->BeginObject();
-    j->Num("record", e.record);
-    j->Str("stream", e.name);
-    j->Str("format", e.format);
-    j->Str("file", e.file);
-    j->Num("frames", e.frames);
-    j->Num("key_frames", e.keyFrames);
-    j->Num("audio_frames", e.audioFrames);
-    j->Num("bytes", e.bytes);
-    j->Num("records", e.records);
-    j->Num("param_set_records", e.paramSets);
-    j->EndObject();
-  }
-  j->EndArray();
+Json Streams(const ChipStats& c, const std::vector<StreamFileEntry>& streams) {
+  Json a = Json::array();
+  for (const StreamFileEntry& e : streams)
+    if (e.chip == c.chip)
+      a.push_back({{"record", e.record},
+                   {"stream", e.name},
+                   {"format", e.format},
+                   {"file", e.file},
+                   {"frames", e.frames},
+                   {"key_frames", e.keyFrames},
+                   {"audio_frames", e.audioFrames},
+                   {"bytes", e.bytes},
+                   {"records", e.records},
+                   {"param_set_records", e.paramSets}});
+  return a;
 }
 
 // The probe tool's run before the chip, when the profile asked for one.
-void Vinprobe(JsonOut* j, const ChipStats& c) {
-  const VinprobeRecord& v = c.vinprobe;
-  if (!v.ran) return;
-  j->BeginObject("vinprobe");
-  j->Str("gpio_type", v.gpioType);
-  j->Int("exit", v.exit);
-  j->Str("ended", v.ended);
+Json Vinprobe(const VinprobeRecord& v) {
+  Json j = {{"gpio_type", v.gpioType}, {"exit", v.exit}, {"ended", v.ended}};
   if (v.countsSeen) {
-    j->Num("tp2802", v.counts.tp2802);
-    j->Num("tp2806", v.counts.tp2806);
-    j->Num("tp2823", v.counts.tp2823);
-    j->Num("tw2964", v.counts.tw2964);
+    j["tp2802"] = v.counts.tp2802;
+    j["tp2806"] = v.counts.tp2806;
+    j["tp2823"] = v.counts.tp2823;
+    j["tw2964"] = v.counts.tw2964;
   }
-  j->BeginArray("insmod");
-  for (const std::string& cmd : v.insmod) j->Str(nullptr, cmd);
-  j->EndArray();
-  j->EndObject();
+  j["insmod"] = v.insmod;
+  return j;
 }
 
-void Chip(JsonOut* j, const ChipStats& c, const std::vector<StreamFileEntry>& streams) {
-  j->BeginObject();
-  j->Num("chip", c.chip);
-  j->Int("pid", c.pid);
-  j->Str("log", c.log);
-  j->Str("exit", c.exit);
-  j->Bool("start_done", c.startDone);
+Json Chip(const ChipStats& c, const std::vector<StreamFileEntry>& streams) {
   uint64_t acks = 0;
   for (const auto& [t, n] : c.acksByType) acks += n;
-  j->Num("acks_total", acks);
-  CountMap(j, "acks", c.acksByType);
   std::map<uint32_t, uint32_t> byType;
-  j->BeginObject("upward_by_port");
+  Json byPort = Json::object();
   for (const auto& [port, types] : c.upward) {
-    CountMap(j, std::to_string(port).c_str(), types);
+    byPort[std::to_string(port)] = CountMap(types);
     for (const auto& [t, n] : types) byType[t] += n;
   }
-  j->EndObject();
-  CountMap(j, "upward_by_type", byType);
-  j->Num("chan_status_messages", c.chanStatusMsgs);
-  ChanStatus(j, c);
-  j->Num("pts_requests", c.ptsRequests);
-  j->Num("pts_replies", c.ptsReplies);
-  Coax(j, c);
-  Commands(j, c);
-  Vinprobe(j, c);
-  j->BeginObject("task_status");
-  j->Bool("requested", c.taskStatus.requested);
-  j->Bool("complete", c.taskStatus.complete);
-  j->Num("messages", c.taskStatus.messages);
-  j->Num("bytes", c.taskStatus.bytes);
-  j->Num("blocks_in_use", c.taskStatus.blocksInUse);
-  j->Num("loop_messages_read", c.taskStatus.loopMsgsRead);
-  j->Str("file", c.taskStatus.file);
-  j->EndObject();
-  Transfer(j, c);
-  Streams(j, c, streams);
-  LinkMsgs(j, c);
-  j->BeginArray("errors");
-  for (const std::string& e : c.errors) j->Str(nullptr, e);
-  j->EndArray();
-  j->EndObject();
+  Json adBuilds = Json::array();
+  for (uint32_t b : c.adBuilds) adBuilds.push_back(b);
+  const TaskStatusResult& ts = c.taskStatus;
+  Json j = {{"chip", c.chip},
+          {"pid", c.pid},
+          {"log", c.log},
+          {"exit", c.exit},
+          {"start_done", c.startDone},
+          {"acks_total", acks},
+          {"acks", CountMap(c.acksByType)},
+          {"upward_by_port", byPort},
+          {"upward_by_type", CountMap(byType)},
+          {"chan_status_messages", c.chanStatusMsgs},
+          {"chan_status", ChanStatus(c)},
+          {"pts_requests", c.ptsRequests},
+          {"pts_replies", c.ptsReplies},
+          {"coax_replies", CoaxReplies(c)},
+          {"coax_ability", CountMap(c.coaxAbility)},
+          {"ad_builds", adBuilds},
+          {"commands", Commands(c)}};
+  // The probe's record stands after the commands, only when it ran.
+  if (c.vinprobe.ran) j["vinprobe"] = Vinprobe(c.vinprobe);
+  j.update(Json{{"task_status",
+           {{"requested", ts.requested},
+            {"complete", ts.complete},
+            {"messages", ts.messages},
+            {"bytes", ts.bytes},
+            {"blocks_in_use", ts.blocksInUse},
+            {"loop_messages_read", ts.loopMsgsRead},
+            {"file", ts.file}}},
+          {"transfer", Transfer(c)},
+          {"streams", Streams(c, streams)},
+          {"link_messages", LinkMsgs(c)},
+          {"errors", c.errors}});
+  return j;
 }
 
 }  // namespace
 
 std::string SummaryJson(const RunInfo& info, const std::vector<ChipStats>& chips,
                         const std::vector<std::string>& runErrors, const std::vector<StreamFileEntry>& streams) {
-  JsonOut j;
-  j.BeginObject();
-  j.Bool("ok", info.ok);
-  j.Str("profile", info.profile);
-  j.Str("run_dir", info.runDir);
-  j.Str("out_dir", info.outDir);
-  j.BeginArray("errors");
-  for (const std::string& e : runErrors) j.Str(nullptr, e);
-  for (const ChipStats& c : chips)
-    for (const std::string& e : c.errors) j.Str(nullptr, e);
-  j.EndArray();
-  j.BeginArray("chips");
-  for (const ChipStats& c : chips) Chip(&j, c, streams);
-  j.EndArray();
-  j.EndObject();
-  return j.Text();
+  Json errors = runErrors;
+  Json chipList = Json::array();
+  for (const ChipStats& c : chips) {
+    for (const std::string& e : c.errors) errors.push_back(e);
+    chipList.push_back(Chip(c, streams));
+  }
+  return JsonText({{"ok", info.ok},
+                   {"profile", info.profile},
+                   {"run_dir", info.runDir},
+                   {"out_dir", info.outDir},
+                   {"errors", errors},
+                   {"chips", chipList}});
 }
 
 bool WriteSummary(const std::string& path, const std::string& json) {

@@ -52,7 +52,6 @@ struct Chn {
 
 struct Grp {
   bool created = false;
-  bool feeding = false;  // a feeder thread pulls the bound source's pictures
   VENC_CHN chn = -1;
   VENC_GRP_FRMRATE_S rate{0, 0};
   int64_t acc = 0;
@@ -61,6 +60,10 @@ struct Grp {
 struct VencState {
   std::mutex lock;
   Grp grps[VENC_MAX_GRP_NUM];
+  // Per group: a feeder thread pulls the bound source's pictures. Kept apart from the
+  // group and through its destruction: a feeder that has not yet seen the old
+  // group's stop goes on serving the group made again, and no second one starts.
+  bool feeding[VENC_MAX_GRP_NUM] = {};
   std::shared_ptr<Chn> chns[VENC_MAX_GRP_NUM];  // shared with an encode in progress
 };
 
@@ -176,7 +179,7 @@ Feed FeedState(VENC_GRP grp) {
   std::unique_lock<std::mutex> cg;
   if (ch) cg = std::unique_lock<std::mutex>(ch->lock);
   if (!ch || !ch->recv) {
-    gr.feeding = false;
+    s.feeding[grp] = false;
     return Feed::kStop;
   }
   return ch->queue.size() >= ch->maxStreams ? Feed::kWait : Feed::kPull;
@@ -224,7 +227,7 @@ void StartFeeder(VENC_GRP grp) {
   if (OSAL_TaskCreate(&tid, 75, 65536, GroupFeeder, 1, reinterpret_cast<void*>(static_cast<uintptr_t>(grp))) != 0) {
     VencState& s = State();
     std::lock_guard<std::mutex> g(s.lock);
-    s.grps[grp].feeding = false;
+    s.feeding[grp] = false;
   }
 }
 
@@ -326,8 +329,8 @@ HI_S32 HI_MPI_VENC_StartRecvPic(VENC_CHN chn) {
     if (ch->grp < 0) return HI_ERR_VENC_NOT_PERM;
     ch->recv = true;
     grp = ch->grp;
-    if (s.grps[grp].feeding) return HI_SUCCESS;
-    s.grps[grp].feeding = true;
+    if (s.feeding[grp]) return HI_SUCCESS;
+    s.feeding[grp] = true;
   }
   StartFeeder(grp);
   return HI_SUCCESS;

@@ -138,3 +138,35 @@ TEST_F(EncSetParamTest, AChangedBlockReachesTheRunningChannel) {
 }
 
 }  // namespace
+
+// The capture of an SD channel follows its main encoder: the start-up leaves the VI at
+// 8 frames per second, and the host's rate replaces that when the encoder is set up
+// (a rate of 5 or less, or a fractional one, captures at 5).
+TEST_F(EncSetParamTest, TheMainEncodersRateReachesTheSdCapture) {
+  struct Case {
+    uint32_t frameRate;
+    const char* viRate;  // in the VI attribute call
+  };
+  const Case cases[] = {{25, "fps=25/25"}, {12, "fps=25/12"}, {3, "fps=25/5"}, {0x00020001, "fps=25/5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frameRate);
+    plat::VencResetAll();
+    ResetEncRecords();
+    MakeEncoder(4, false, true);
+    ViParam& p = viParam[kChan];
+    p.ViChn = 5;
+    p.vs = kVsPal;
+    p.fps = 25;
+    p.height = 576;
+    p.ownerChip = 1;
+    EncParam b = Block(ENC_RES_D1, 50, 1048576);
+    b.frameRate = c.frameRate;
+    std::vector<std::string> log;
+    ASSERT_EQ(Send(b, &log), 0);
+    bool seen = false;
+    for (const std::string& e : log)
+      if (e.rfind("HI_MPI_VI_SetChnAttr(chn=5 ", 0) == 0) seen = e.find(c.viRate) != std::string::npos;
+    EXPECT_TRUE(seen) << "no VI attributes with " << c.viRate;
+    StopEncRecv(kChan);
+  }
+}

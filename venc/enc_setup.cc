@@ -12,6 +12,7 @@
 #include "venc/enc_ctrl.h"
 #include "venc/enc_vi_src.h"
 #include "venc/stream_pack.h"
+#include "vin/vi_attr_reset.h"
 #include "vout/osd/osd_enc.h"
 
 namespace {
@@ -105,6 +106,9 @@ int32_t GetH264eCfg(uint32_t rec, VENC_CHN_ATTR_S* pAttr) {
     printf("get encoder size err");
     return -1;
   }
+  // The capture follows the main encoder's new rate: the start-up leaves an SD
+  // channel's VI at 8 frames per second until its encoder is configured.
+  ResetViChnAttr(e->mainIdx);
   if (int32_t r = set_grp_framerate(rec, f); r != 0) {
     printf("set_grp_framerate err chan %d, fps = %d\n", rec, f);
     return r;

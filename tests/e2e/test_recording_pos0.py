@@ -8,7 +8,12 @@ net pool holds the sub stream.
 The zero channel (records 64 and 68) on the same board with bSupportZeroEncode
 pre-filled, started with commands 204 and 206: while display 2 shows nothing its
 black no-signal pictures, and while it shows a channel its screen, arrive in the zero
-channel's net pools at the template sizes and 25 fps and decode."""
+channel's net pools at the template sizes and 25 fps and decode.
+
+The configured rate, on every pool of the channels recorded: each frame once, one
+frame period after the one before, and about as many frames as the recording time
+holds; on this board and on the HD-TVI mux board (vin_tvi_mux.profile) and the
+SD-only board (sd_only.profile)."""
 
 import os
 import struct
@@ -20,20 +25,42 @@ import e2e_util as u
 from test_recording_further import decode_errors, param_hex, pes_of, probe_video
 
 CHANS = 2
-MAIN_RES, SUB_RES = 0x1013, 0x1001
+MAIN_RES, SUB_RES, D1_RES = 0x1013, 0x1001, 0x1003
 GOP = 25
+FPS = 25
 RECORD_MS = 4000
 
 
-def script():
+def script(chans=CHANS, main_res=MAIN_RES, record_ms=RECORD_MS):
     lines = []
-    for c in range(CHANS):
-        lines.append("133 %d 0 %s" % (c, param_hex(MAIN_RES, GOP, 1048576, True)))
-        lines.append("134 %d 0 %s" % (c, param_hex(SUB_RES, 50, 262144, False)))
-    for c in range(CHANS):
+    for c in range(chans):
+        lines.append("133 %d 0 %s" % (c, param_hex(main_res, GOP, 1048576, True, FPS)))
+        lines.append("134 %d 0 %s" % (c, param_hex(SUB_RES, 50, 262144, False, FPS)))
+    for c in range(chans):
         lines += ["102 %d 0" % c, "104 %d 0" % c]
-    lines.append("sleep %d" % RECORD_MS)
+    lines.append("sleep %d" % record_ms)
     return "\n".join(lines) + "\n"
+
+
+def check_rate(test, name, data, frames, fps, record_ms):
+    """The video frames of a pool's PS at `fps`: the pool's frame count is the number
+    of frames in the data; each frame comes once, a whole number of periods after the
+    one before (a loaded machine may lose a picture), most of them exactly one (one
+    other step is allowed among the first few: the encoder is made again when the
+    input's signal is found); and the recording holds at least a quarter of the
+    frames its time would (a loaded machine runs slower, the steps carry the rate)."""
+    pts = [p for p, _ in pes_of(data, 0xE0) if p is not None]
+    test.assertEqual(len(pts), frames, "%s: frames in the pool's count" % name)
+    period = 90000 // fps
+    steps = [b - a for a, b in zip(pts, pts[1:])]
+    test.assertGreater(len(steps), 10, name)
+    bad = [(i, d) for i, d in enumerate(steps) if d <= 0 or d % period]
+    if bad and bad[0][0] < 5 and bad[0][1] > 0:
+        bad = bad[1:]
+    test.assertEqual(bad, [], "%s: PTS steps not a whole number of periods of %d" % (name, period))
+    exact = steps.count(period)
+    test.assertGreater(exact, len(steps) // 2, "%s: %d of %d steps of one period" % (name, exact, len(steps)))
+    test.assertGreaterEqual(len(pts), fps * record_ms // 4000, name)
 
 
 def starts_of(data, code):
@@ -129,6 +156,40 @@ class PoolRecording(unittest.TestCase):
                 self.assertEqual(frames[0][0], "I")
         # Channels that were not started leave their pools empty and get no file.
         self.assertNotIn("chan%d_rec" % CHANS, self.streams)
+
+    def test_configured_rate(self):
+        for name in sorted(self.streams):
+            with self.subTest(stream=name):
+                e, data = self.read(name)
+                check_rate(self, name, data, e["frames"], FPS, RECORD_MS)
+
+
+class BoardRates(unittest.TestCase):
+    """The configured rate reaches the pools on boards whose start-up sets the capture
+    up otherwise: the HD-TVI mux board makes its encoders again at once (which once
+    left two feeders taking each picture), the SD-only board captures at 8 frames per
+    second until the encoder is configured."""
+
+    BOARDS = [("vin_tvi_mux.profile", 1, MAIN_RES), ("sd_only.profile", 4, D1_RES)]
+    MS = 3000
+
+    def test_pools_carry_the_configured_rate(self):
+        for prof, chans, res in self.BOARDS:
+            with self.subTest(profile=prof):
+                fd, path = tempfile.mkstemp(suffix=".script")
+                with os.fdopen(fd, "w") as f:
+                    f.write(script(chans, res, self.MS))
+                self.addCleanup(os.unlink, path)
+                run = u.run_hostemu(self, "--script", path, prof=prof, timeout=60)
+                self.assertEqual(run.returncode, 0, run.describe())
+                # Piped output gets no progress lines.
+                self.assertNotIn(" frames ", run.stdout)
+                pools = [e for e in run.chip()["streams"] if e["format"] == "ps"]
+                names = {e["stream"] for e in pools}
+                self.assertTrue({"chan%d_rec" % c for c in range(chans)} <= names, names)
+                for e in pools:
+                    with open(e["file"], "rb") as f:
+                        check_rate(self, prof + " " + e["stream"], f.read(), e["frames"], FPS, self.MS)
 
 
 ZERO_MS = 3000

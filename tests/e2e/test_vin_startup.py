@@ -170,8 +170,10 @@ class VinStartup(unittest.TestCase):
         # 128-128, contrast 128 x 0.78125, sharpness 128-80, saturation 128, hue
         # 128-128, noise filter 4.
         self.assertIn("ioctl /dev/tw2968dev 0x400a740a 00000001006430800004", log)
+        # The capture's start-up rate of 8 lasts only until the encoder start-up sets it
+        # from the main encoder's template (rate 0: the input's 25).
         frames = port_frames(run, 4, 1)
-        self.check_rate(frames, 352, 288, 8)
+        self.check_rate(frames, 352, 288, 25)
         self.check_picture(run, 4, 1, frames[-1])
 
     def check_picture(self, run, grp, port, frame):
