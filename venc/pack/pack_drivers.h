@@ -139,6 +139,7 @@ struct TsPacker {
 struct RtpPacker {
   alignas(8) uint8_t mem[kRtpPackHandleSize];
   RtpPackHandle* h = nullptr;
+  std::vector<uint8_t> unit;  // the path's frame input buffer
   RtpPacker(uint32_t maxPacket, uint32_t width, uint32_t height) {
     RtpPackCreateBlock b{};
     b.size = sizeof mem;
@@ -171,7 +172,8 @@ struct RtpPacker {
     if (r == kPackOk) out.used += f.bytes;
     return r;
   }
-  // A video frame: every NAL unit but access unit delimiters and SEI, one call each.
+  // A video frame: every NAL unit but access unit delimiters and SEI, one call each,
+  // each unit first copied into the frame input buffer as the path gathers a pack.
   int32_t Video(Out& out, const EsFrame& fr,
                 uint32_t pts, uint32_t counter, uint32_t sinceKey) {
     std::vector<const Nal*> sent;
@@ -179,6 +181,7 @@ struct RtpPacker {
       if (NalType(n) != 9 && NalType(n) != 6) sent.push_back(&n);
     int32_t r = kPackOk;
     for (size_t i = 0; r == kPackOk && i < sent.size(); ++i) {
+      unit.assign(sent[i]->begin(), sent[i]->end());
       RtpPackFrame f{};
       f.kind = fr.key ? RTP_FRAME_VIDEO_KEY : RTP_FRAME_VIDEO;
       f.infoA = i == 0;
@@ -188,8 +191,8 @@ struct RtpPacker {
       f.temporalRef = sinceKey + 1;
       f.timestamp = pts * 2;
       f.info45 = counter;
-      f.data = sent[i]->data();
-      f.dataLen = static_cast<uint32_t>(sent[i]->size());
+      f.data = unit.data();
+      f.dataLen = static_cast<uint32_t>(unit.size());
       r = Call(out, f);
     }
     return r;
