@@ -74,13 +74,16 @@ struct RatioRow {
   const char* ffmpegRef;
 };
 
-// The console output as usual, and the bytes per second of every run kept for the table.
+// The console output as usual, and the bytes per second of every benchmark kept for the
+// table: the median of its repetitions where there are several.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       auto it = r.counters.find("bytes_per_second");
-      if (!r.error_occurred && it != r.counters.end()) rates_[r.benchmark_name()] = it->second;
+      if (r.error_occurred || it == r.counters.end()) continue;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      rates_[r.run_name.str()] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -117,9 +120,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 // The main of a benchmark program: the stream first, then the benchmarks, then the table.
+// By default every benchmark runs five times, interleaved in random order with the others
+// so that a load on the machine falls on all of them alike, and the medians are compared;
+// flags given on the command line come later and win.
 inline int RunWithRatios(int argc, char** argv, const std::vector<RatioRow>& rows) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::vector<char*> args(argv, argv + argc);
+  char reps[] = "--benchmark_repetitions=5";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {reps, interleave, aggregates});
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
   if (!StreamReady()) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
