@@ -4,6 +4,7 @@
 // CRC-32 byte for byte. A change that is meant to be about speed keeps these values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -85,16 +86,40 @@ TEST(PackGolden, ProgramStream) {
   Check({"ps", 300496, 0x6DD3CB98}, out);
 }
 
-TEST(PackGolden, TransportStream) {
-  packtest::TsPacker ts(true);
-  packtest::Out out(1u << 20);
-  uint32_t seed = 7;
-  for (size_t i = 0; i < Frames().size(); ++i) {
-    ASSERT_EQ(ts.Video(out, Frames()[i], Pts(i)), kPackOk);
-    const Nal audio = MakeNal(i % 2 ? 320 : 100 + static_cast<uint32_t>(i), 0, seed);
-    ASSERT_EQ(ts.Audio(out, audio, Pts(i)), kPackOk);
+// The frame handed over in one run, NAL unit by NAL unit, and cut into pieces at odd
+// places with empty pieces between (as packs that wrap around the encoder's buffer).
+TEST(PackGolden, TransportStreamHowEverTheFrameIsHandedOver) {
+  enum Way { kOneRun, kByNal, kCut };
+  for (Way way : {kOneRun, kByNal, kCut}) {
+    packtest::TsPacker ts(true);
+    packtest::Out out(1u << 20);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < Frames().size(); ++i) {
+      const EsFrame& fr = Frames()[i];
+      if (way == kByNal) {
+        ASSERT_EQ(ts.Video(out, fr, Pts(i)), kPackOk);
+      } else {
+        Nal run;
+        for (const Nal& n : fr.nals) run.insert(run.end(), n.begin(), n.end());
+        const auto n = static_cast<uint32_t>(run.size());
+        if (way == kOneRun) {
+          ASSERT_EQ(ts.Run(out, TS_FRAME_VIDEO, fr.key, run.data(), n, Pts(i)), kPackOk);
+        } else {
+          std::vector<TsPackPiece> pieces;
+          for (uint32_t at = 0, k = 0; at < n; ++k) {
+            const uint32_t len = std::min<uint32_t>(n - at, 1 + (k * 977 + i * 31) % 3001);
+            pieces.push_back({run.data() + at, len});
+            if (k % 3 == 0) pieces.push_back({nullptr, 0});
+            at += len;
+          }
+          ASSERT_EQ(ts.Pieces(out, TS_FRAME_VIDEO, fr.key, pieces, Pts(i)), kPackOk);
+        }
+      }
+      const Nal audio = MakeNal(i % 2 ? 320 : 100 + static_cast<uint32_t>(i), 0, seed);
+      ASSERT_EQ(ts.Audio(out, audio, Pts(i)), kPackOk);
+    }
+    Check({"ts", 313208, 0x54F992BA}, out);
   }
-  Check({"ts", 313208, 0x54F992BA}, out);
 }
 
 // Video only and without the information packets: their descriptors are not the
