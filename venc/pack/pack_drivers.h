@@ -150,7 +150,6 @@ struct TsPacker {
 struct RtpPacker {
   alignas(8) uint8_t mem[kRtpPackHandleSize];
   RtpPackHandle* h = nullptr;
-  std::vector<uint8_t> unit;  // the path's frame input buffer
   RtpPacker(uint32_t maxPacket, uint32_t width, uint32_t height) {
     RtpPackCreateBlock b{};
     b.size = sizeof mem;
@@ -183,8 +182,8 @@ struct RtpPacker {
     if (r == kPackOk) out.used += f.bytes;
     return r;
   }
-  // A video frame: every NAL unit but access unit delimiters and SEI, one call each,
-  // each unit first copied into the frame input buffer as the path gathers a pack.
+  // A video frame: every NAL unit but access unit delimiters and SEI, one call each on
+  // the unit where it lies, as the path hands over a pack in one piece.
   int32_t Video(Out& out, const EsFrame& fr,
                 uint32_t pts, uint32_t counter, uint32_t sinceKey) {
     std::vector<const Nal*> sent;
@@ -192,7 +191,6 @@ struct RtpPacker {
       if (NalType(n) != 9 && NalType(n) != 6) sent.push_back(&n);
     int32_t r = kPackOk;
     for (size_t i = 0; r == kPackOk && i < sent.size(); ++i) {
-      unit.assign(sent[i]->begin(), sent[i]->end());
       RtpPackFrame f{};
       f.kind = fr.key ? RTP_FRAME_VIDEO_KEY : RTP_FRAME_VIDEO;
       f.infoA = i == 0;
@@ -202,8 +200,8 @@ struct RtpPacker {
       f.temporalRef = sinceKey + 1;
       f.timestamp = pts * 2;
       f.info45 = counter;
-      f.data = unit.data();
-      f.dataLen = static_cast<uint32_t>(unit.size());
+      f.data = sent[i]->data();
+      f.dataLen = static_cast<uint32_t>(sent[i]->size());
       r = Call(out, f);
     }
     return r;
