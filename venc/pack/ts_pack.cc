@@ -119,14 +119,23 @@ struct Source {
   }
 };
 
+// How far ahead of the payload being copied the rest of its piece is asked into the
+// cache. Without it the copy in 184-byte payloads out of memory runs at less than half
+// the speed of one memcpy of the same bytes; packets nearer ahead come too late.
+constexpr uint32_t kFetchAhead = 8192;
+
 // The packets in the middle of a PES (header and 184 payload bytes, nothing else) for
-// `count` payloads in one run of the source: one tight loop over locals, as this is
-// where nearly every byte of a video frame goes.
-void PutMiddlePackets(uint8_t* pkt, const uint8_t* from, uint32_t count, uint16_t pid, uint8_t& cc) {
+// `count` payloads from `from`, where `readable` bytes of the piece lie: one tight loop
+// over locals, as this is where nearly every byte of a video frame goes.
+void PutMiddlePackets(uint8_t* pkt, const uint8_t* from, uint32_t count, uint32_t readable, uint16_t pid,
+                      uint8_t& cc) {
   const auto pidHigh = static_cast<uint8_t>(pid >> 8);
   const auto pidLow = static_cast<uint8_t>(pid);
   uint8_t c = cc;
-  for (uint32_t i = 0; i < count; ++i, pkt += kTsPacketSize, from += kTsPayload) {
+  for (uint32_t i = 0; i < count; ++i, pkt += kTsPacketSize, from += kTsPayload, readable -= kTsPayload) {
+    if (readable >= kFetchAhead + kTsPayload) {
+      for (uint32_t o = 0; o < kTsPayload; o += 64) __builtin_prefetch(from + kFetchAhead + o);
+    }
     pkt[0] = 0x47;
     pkt[1] = pidHigh;
     pkt[2] = pidLow;
@@ -157,11 +166,11 @@ bool PutPesInPackets(ByteWriter& w, const EsState& es, const uint8_t* hdr, uint3
       if (count == 0) {
         uint8_t one[kTsPayload];
         src.Copy(one, kTsPayload);
-        PutMiddlePackets(w.Take(kTsPacketSize), one, 1, es.pid, *es.cc);
+        PutMiddlePackets(w.Take(kTsPacketSize), one, 1, kTsPayload, es.pid, *es.cc);
         left -= kTsPayload;
         continue;
       }
-      PutMiddlePackets(w.Take(count * kTsPacketSize), src.Here(), count, es.pid, *es.cc);
+      PutMiddlePackets(w.Take(count * kTsPacketSize), src.Here(), count, src.InPiece(), es.pid, *es.cc);
       src.Skip(count * kTsPayload);
       left -= count * kTsPayload;
       continue;
