@@ -2,10 +2,10 @@
 // reading the same program stream (-f mpeg -c copy -f null) as a whole-process
 // comparison.
 //
-// The stream: 1280x720 H.264 from ffmpeg/x264 (GOP 25, no B-frames), 100 frames, packed
-// the way the stream packing paths call PSMUX (video only, so that ffmpeg copies every
-// stream it finds) and RTPPACK (with a 320-byte G.711 frame per video frame), repeated
-// to at least 16 MiB. Throughput counts the packed stream's bytes.
+// The streams: the H.264 of bench_util.h (at least 20 MB, made by ffmpeg at start)
+// packed the way the stream packing paths call PSMUX (video only, so that ffmpeg copies
+// every stream it finds) and RTPPACK (with a 320-byte G.711 frame per video frame).
+// Throughput counts the packed stream's bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "vdec/demux/demux_test_util.h"
 #include "vdec/demux/ipc_prefix.h"
 #include "vdec/demux/ps_demux.h"
@@ -22,62 +23,33 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr size_t kMinStream = 16u << 20;
+using benchutil::Es;
 
-struct Source {
-  std::string dir;
-  std::vector<packtest::EsFrame> frames;
-  Source() {
-    dir = packtest::TempDir();
-    frames = packtest::EncodeH264(dir, 1280, 720, 100, 25);
-    if (frames.empty()) {  // without ffmpeg: frames of the same shape
-      for (int i = 0; i < 100; ++i) {
-        packtest::EsFrame f;
-        f.key = i % 25 == 0;
-        packtest::Nal n(f.key ? 60000 : 12000, static_cast<uint8_t>(i | 1));
-        n[0] = n[1] = n[2] = 0;
-        n[3] = 1;
-        n[4] = f.key ? 0x65 : 0x41;
-        f.nals.push_back(n);
-        frames.push_back(f);
-      }
-    }
-  }
-  ~Source() { packtest::Sh("rm -rf " + dir); }
-};
+constexpr size_t kFrameBuf = 2u << 20;  // a camera channel's frame assembly buffer
 
-const Source& Src() {
-  static Source s;
-  return s;
-}
-
-Bytes Repeat(const Bytes& once) {
-  Bytes all;
-  while (all.size() < kMinStream) all.insert(all.end(), once.begin(), once.end());
-  return all;
-}
+size_t PackedSize() { return Es().bytes + Es().bytes / 8 + (1u << 20); }
 
 const Bytes& PsStream() {
   static Bytes s = [] {
-    packtest::Out out(64u << 20);
+    packtest::Out out(PackedSize());
     packtest::PsPacker ps(1280, 720, false);
     uint32_t pts = 0;
-    for (size_t i = 0; i < Src().frames.size(); ++i, pts += packtest::kFrame45k) {
-      ps.Video(out, Src().frames[i], pts, static_cast<uint32_t>(i));
+    for (size_t i = 0; i < Es().frames.size(); ++i, pts += packtest::kFrame45k) {
+      ps.Video(out, Es().frames[i], pts, static_cast<uint32_t>(i));
     }
-    return Repeat(out.Bytes());
+    return out.Bytes();
   }();
   return s;
 }
 
 // RTP packets behind the camera's short prefix 03 00 LL LL.
-Bytes RtpStream(uint32_t maxPacket) {
-  packtest::Out out(64u << 20);
+Bytes MakeRtpStream(uint32_t maxPacket) {
+  packtest::Out out(PackedSize() + Es().bytes / 16);
   packtest::RtpPacker rtp(maxPacket, 1280, 720);
   const Bytes audio(320, 0xD5);
   uint32_t pts = 0;
-  for (size_t i = 0; i < Src().frames.size(); ++i, pts += packtest::kFrame45k) {
-    rtp.Video(out, Src().frames[i], pts, static_cast<uint32_t>(i), static_cast<uint32_t>(i % 25));
+  for (size_t i = 0; i < Es().frames.size(); ++i, pts += packtest::kFrame45k) {
+    rtp.Video(out, Es().frames[i], pts, static_cast<uint32_t>(i), static_cast<uint32_t>(i % 25));
     rtp.Audio(out, audio, pts);
   }
   Bytes s = out.Bytes();
@@ -87,24 +59,40 @@ Bytes RtpStream(uint32_t maxPacket) {
     s[p + 1] = 0x00;
     p += 4 + len;
   }
-  return Repeat(s);
+  return s;
+}
+
+const Bytes& RtpStream(uint32_t maxPacket) {
+  static Bytes small = MakeRtpStream(988), large = MakeRtpStream(7988);
+  return maxPacket == 988 ? small : large;
+}
+
+// The stream an argument names: 0 the program stream, else RTP of that packet size.
+const Bytes& StreamOf(int64_t arg) {
+  return arg == 0 ? PsStream() : RtpStream(static_cast<uint32_t>(arg));
 }
 
 void Bytes_(benchmark::State& state, size_t n) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
+// The same bytes copied in 64 KiB pieces into a frame assembly buffer, over and over,
+// as the payloads reach the frame buffer: argument 0 the program stream, else the RTP
+// stream of that packet size.
 void BM_Memcpy(benchmark::State& state) {
-  const Bytes& src = PsStream();
-  Bytes dst(src.size());
+  const Bytes& src = StreamOf(state.range(0));
+  Bytes dst(kFrameBuf);
   for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), src.size());
+    for (size_t pos = 0; pos < src.size(); pos += 65536) {
+      const size_t n = std::min<size_t>(65536, src.size() - pos);
+      std::memcpy(dst.data() + pos % kFrameBuf, src.data() + pos, n);
+    }
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
   Bytes_(state, src.size());
 }
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Arg(0)->Arg(988)->Arg(7988)->Unit(benchmark::kMillisecond);
 
 // Counts the payloads; with a frame buffer, gathers each frame there as the camera
 // frame assembly does.
@@ -150,7 +138,7 @@ void BM_PsDemuxInPlace(benchmark::State& state) {
   const Bytes& ps = PsStream();
   demuxtest::TestRing ring(static_cast<uint32_t>(ps.size() + 4), 65536);
   std::memcpy(ring.mem.data(), ps.data(), ps.size());
-  PsDemuxer d(state.range(0) ? 2u << 20 : 0);
+  PsDemuxer d(state.range(0) ? kFrameBuf : 0);
   for (auto _ : state) {
     ring.in.ringRead = 0;
     ring.in.ringWrite = static_cast<uint32_t>(ps.size());
@@ -190,11 +178,11 @@ void BM_PsDemuxRing(benchmark::State& state) {
 }
 BENCHMARK(BM_PsDemuxRing)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The camera's RTP path without frame assembly: prefix search, then RTPUnpack, which
-// writes every payload (with start codes) into the 11,264-byte output buffer.
+// The camera's RTP path: prefix search, RTPUnpack, which writes each packet's payload
+// (with start codes) into the 11,264-byte output buffer, and the frame assembly, which
+// appends that output to the frame buffer and starts over after a marked packet.
 void BM_RtpUnpack(benchmark::State& state) {
-  static Bytes small = RtpStream(988), large = RtpStream(7988);
-  const Bytes& s = state.range(0) == 988 ? small : large;
+  const Bytes& s = RtpStream(static_cast<uint32_t>(state.range(0)));
   demuxtest::TestRing ring(static_cast<uint32_t>(s.size() + 4), kRtpMaxPacketLen);
   std::memcpy(ring.mem.data(), s.data(), s.size());
   std::vector<uint8_t> stateMem(sizeof(RtpUnpackState)), out(kRtpOutBufSize);
@@ -208,6 +196,8 @@ void BM_RtpUnpack(benchmark::State& state) {
   pkt.audioPt = 8;
   pkt.outBase = out.data();
   pkt.outSize = kRtpOutBufSize;
+  Bytes frame(kFrameBuf);
+  size_t frameUsed = 0;
   uint64_t outBytes = 0, packets = 0;
   for (auto _ : state) {
     ring.in.ringRead = 0;
@@ -218,11 +208,18 @@ void BM_RtpUnpack(benchmark::State& state) {
       pkt.in = DemuxRingContig(&ring.in, 0, static_cast<uint32_t>(len));
       pkt.inLen = static_cast<uint32_t>(len);
       pkt.out = pkt.outBase;
-      if (RTPUnpack(0, &pkt, st) == kDemuxOk) outBytes += pkt.outLen;
+      if (RTPUnpack(0, &pkt, st) == kDemuxOk && !pkt.bPrivate) {
+        if (frameUsed + pkt.outLen <= frame.size()) {
+          std::memcpy(frame.data() + frameUsed, pkt.out, pkt.outLen);
+          frameUsed += pkt.outLen;
+        }
+        outBytes += pkt.outLen;
+        if (pkt.marker) frameUsed = 0;
+      }
       ++packets;
       DemuxRingSkip(&ring.in, static_cast<uint32_t>(len));
     }
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(frame.data());
   }
   if (ring.in.ringAvail > 16) state.SkipWithError("stream not consumed");
   state.counters["packets"] = packets / static_cast<double>(state.iterations());
@@ -232,28 +229,18 @@ BENCHMARK(BM_RtpUnpack)->Arg(988)->Arg(7988)->Unit(benchmark::kMillisecond);
 
 // ffmpeg reading the same program stream: the whole process, start-up included.
 void BM_FfmpegPsCopy(benchmark::State& state) {
-  if (!packtest::HaveTool("ffmpeg")) {
-    state.SkipWithError("ffmpeg missing");
-    return;
-  }
   const Bytes& ps = PsStream();
-  const std::string file = Src().dir + "/x.ps";
+  const std::string file = Es().dir + "/x.ps";
   packtest::WriteFile(file, ps);
-  const std::string cmd = "ffmpeg -nostdin -v error -f mpeg -i " + file + " -c copy -f null -";
-  for (auto _ : state) {
-    int rc = 0;
-    auto t0 = std::chrono::steady_clock::now();
-    std::string err = packtest::Sh(cmd, &rc);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    if (rc != 0) {
-      state.SkipWithError(("ffmpeg failed: " + err.substr(0, 200)).c_str());
-      break;
-    }
-  }
-  Bytes_(state, ps.size());
+  benchutil::TimeFfmpeg(state, "-f mpeg -i " + file + " -c copy -f null -", ps.size());
 }
-BENCHMARK(BM_FfmpegPsCopy)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfmpegPsCopy)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchutil::RunWithRatios(argc, argv,
+                                  {{"BM_PsDemux", "BM_Memcpy/0", "BM_FfmpegPsCopy"},
+                                   {"BM_RtpUnpack/988", "BM_Memcpy/988", ""},
+                                   {"BM_RtpUnpack/7988", "BM_Memcpy/7988", ""}});
+}

@@ -123,15 +123,20 @@ int32_t StreamPackRTP(int32_t record, const VENC_STREAM_S* frame, int32_t isVide
   bool firstSent = true;
   for (uint32_t i = 0; i < frame->u32PackCount; ++i) {
     const VENC_PACK_S& p = frame->pstPack[i];
-    // The pack's pieces gathered into one NAL unit.
     const uint32_t len = p.u32Len[0] + p.u32Len[1];
     if (len + kRecordHeadSize >= b.packBufSize) {
       printf("rtp------nalu is too long,nalu_len:%d!!!!!!!!!!!!!!!\n", len);
       return 0;
     }
-    uint8_t* nal = haveAes ? b.aesBuf : b.frameBuf;
-    std::memcpy(nal, p.pu8Addr[0], p.u32Len[0]);
-    if (p.u32Len[1]) std::memcpy(nal + p.u32Len[0], p.pu8Addr[1], p.u32Len[1]);
+    // A pack in one piece is packed where the encoder left it; one in two pieces, or one
+    // to be enciphered (in place), is gathered into one NAL unit in a buffer of ours.
+    const uint8_t* nal = p.pu8Addr[0];
+    uint8_t* work = haveAes ? b.aesBuf : b.frameBuf;
+    if (haveAes || p.u32Len[1]) {
+      std::memcpy(work, p.pu8Addr[0], p.u32Len[0]);
+      if (p.u32Len[1]) std::memcpy(work + p.u32Len[0], p.pu8Addr[1], p.u32Len[1]);
+      nal = work;
+    }
     const uint32_t nalType = len > 4 ? nal[4] & 0x1F : 0;
     if (nalType == 9 || nalType == 6) continue;
     if (hs.bHandleChanged && c.key && (nalType == 7 || nalType == 8)) {
@@ -141,7 +146,7 @@ int32_t StreamPackRTP(int32_t record, const VENC_STREAM_S* frame, int32_t isVide
     RtpPackFrame f = RtpCall(c, c.key ? RTP_FRAME_VIDEO_KEY : RTP_FRAME_VIDEO, nal, len, ts90k, out, room);
     if (haveAes && len > 4) {
       const uint8_t clear = nal[4];
-      if (AesEncipherNal(nal, len, 4, aes.key, AesEcbByPlatform, nullptr) > 0) {
+      if (AesEncipherNal(work, len, 4, aes.key, AesEcbByPlatform, nullptr) > 0) {
         f.nalHeader = clear;
         f.ext1 = 2;
         f.ext2 = 2;

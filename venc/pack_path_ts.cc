@@ -17,16 +17,19 @@ int32_t StreamPackTS(int32_t record, const VENC_STREAM_S* frame, int32_t isVideo
   if (!h) return 0;
   UpdateRecStore(&c);
   StreamPackBufs& b = g_StreamPackBufs;
-  const uint32_t n = GatherFramePieces(frame, b.frameBuf);
+  // The packer reads the pieces where the encoder left them: no gathering copy first.
+  // PackFrameBegin checked the pack count and that every piece with a length has data.
+  TsPackPiece pieces[2 * kEncPackMax];
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < frame->u32PackCount; ++i)
+    for (int k = 0; k < 2; ++k) pieces[count++] = {frame->pstPack[i].pu8Addr[k], frame->pstPack[i].u32Len[k]};
   TsPackFrame f{};
   f.kind = isVideo ? TS_FRAME_VIDEO : TS_FRAME_AUDIO;
   f.keyFrame = c.key;
   f.pcr45k = f.pts45k = c.pts45k;
-  f.data = b.frameBuf;
-  f.dataLen = n;
   f.out = b.packBuf + kRecordHeadSize;
   f.outSize = b.packBufSize - kRecordHeadSize;
-  if (int32_t r = TSPACK_Process(h, &f); r != kPackOk) {
+  if (int32_t r = TSPACK_ProcessPieces(h, &f, pieces, count); r != kPackOk) {
     printf("chan=%d TSPACK_Process iRet = %x\n", record, r);
     return 0;
   }

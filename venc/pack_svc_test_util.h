@@ -21,24 +21,33 @@
 
 namespace packsvc {
 
-// A frame as the encoder hands it over: pack i is nals[i], in one or two pieces.
+// A frame as the encoder hands it over: pack i is nals[i], in one or two pieces. The two
+// pieces of a split pack lie apart, each in a buffer of its own (as a pack that wraps
+// around the end of the encoder's buffer), so that reading on past a piece's end does
+// not find the rest of the unit.
 struct TestFrame {
   std::vector<std::vector<uint8_t>> nals;
   std::vector<uint32_t> split;  // per pack: bytes of the first piece (0: one piece)
   uint64_t pts = 0;
   uint32_t refSlice = 1;
   std::vector<VENC_PACK_S> packs;
+  std::vector<std::vector<uint8_t>> pieces;  // of the split packs
   VENC_STREAM_S stream{};
 
   VENC_STREAM_S* Stream() {
     packs.assign(nals.size(), VENC_PACK_S{});
+    pieces.clear();
     for (size_t i = 0; i < nals.size(); ++i) {
       VENC_PACK_S& p = packs[i];
       const uint32_t cut = i < split.size() && split[i] ? split[i] : static_cast<uint32_t>(nals[i].size());
       p.pu8Addr[0] = nals[i].data();
       p.u32Len[0] = cut;
       if (cut < nals[i].size()) {
-        p.pu8Addr[1] = nals[i].data() + cut;
+        const auto at = nals[i].begin() + cut;
+        pieces.emplace_back(nals[i].begin(), at);
+        p.pu8Addr[0] = pieces.back().data();
+        pieces.emplace_back(at, nals[i].end());
+        p.pu8Addr[1] = pieces.back().data();
         p.u32Len[1] = static_cast<uint32_t>(nals[i].size()) - cut;
       }
       p.u64PTS = pts;

@@ -88,23 +88,30 @@ class BitWriter {
   explicit BitWriter(ByteWriter& w) : w_(w) {}
   ~BitWriter() { Flush(); }
 
+  // The low `bits` bits of value (up to 64), the highest first.
   void Put(uint32_t bits, uint64_t value) {
-    for (uint32_t i = bits; i-- > 0;) {
-      acc_ = static_cast<uint8_t>((acc_ << 1) | ((value >> i) & 1));
-      if (++n_ == 8) {
-        w_.Put8(acc_);
-        acc_ = 0;
-        n_ = 0;
-      }
-    }
+    for (; bits > 32; bits -= 32) Put32(32, static_cast<uint32_t>(value >> (bits - 32)));
+    Put32(bits, static_cast<uint32_t>(value));
   }
   void Flush() {
-    if (n_ != 0) Put(8 - n_, 0);
+    if (n_ != 0) Put32(8 - n_, 0);
   }
 
  private:
+  // Fewer than 8 bits wait in acc_ between calls, so 32 more always fit in it.
+  void Put32(uint32_t bits, uint32_t value) {
+    if (bits == 0) return;
+    acc_ = (acc_ << bits) | (value & (~uint64_t{0} >> (64 - bits)));
+    n_ += bits;
+    while (n_ >= 8) {
+      n_ -= 8;
+      w_.Put8(static_cast<uint32_t>(acc_ >> n_));
+    }
+    acc_ &= (uint64_t{1} << n_) - 1;
+  }
+
   ByteWriter& w_;
-  uint8_t acc_ = 0;
+  uint64_t acc_ = 0;
   uint32_t n_ = 0;
 };
 

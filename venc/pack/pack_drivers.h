@@ -101,38 +101,49 @@ struct PsPacker {
 struct TsPacker {
   alignas(8) uint8_t mem[kTsPackHandleSize];
   TsPackHandle* h = nullptr;
-  std::vector<uint8_t> gather;
+  std::vector<TsPackPiece> pieces;
   explicit TsPacker(bool audio, uint8_t audioType = 0x90) {
     TsPackParam p{static_cast<uint8_t>(audio ? TS_KIND_VIDEO_AUDIO : TS_KIND_VIDEO), audioType, 0x1B,
                   0, 1 << 20, 0, mem};
     TSPACK_GetMemSize(&p);
     TSPACK_Create(&p, &h);
   }
-  int32_t Call(Out& out, uint32_t kind, bool key,
-               const uint8_t* d, uint32_t n, uint32_t pts) {
+  // One call on the frame's bytes in one run, or in pieces.
+  int32_t Run(Out& out, uint32_t kind, bool key, const uint8_t* d, uint32_t n, uint32_t pts) {
+    TsPackFrame f = Frame(out, kind, key, pts);
+    f.data = d;
+    f.dataLen = n;
+    return Done(out, f, TSPACK_Process(h, &f));
+  }
+  int32_t Pieces(Out& out, uint32_t kind, bool key, const std::vector<TsPackPiece>& in, uint32_t pts) {
+    TsPackFrame f = Frame(out, kind, key, pts);
+    return Done(out, f, TSPACK_ProcessPieces(h, &f, in.data(), static_cast<uint32_t>(in.size())));
+  }
+  // The frame's packs handed over as pieces, as the TS path hands them over.
+  int32_t Video(Out& out, const EsFrame& fr,
+                uint32_t pts, uint32_t /*counter*/ = 0) {
+    pieces.clear();
+    for (const Nal& n : fr.nals) pieces.push_back({n.data(), static_cast<uint32_t>(n.size())});
+    return Pieces(out, TS_FRAME_VIDEO, fr.key, pieces, pts);
+  }
+  int32_t Audio(Out& out,
+                const std::vector<uint8_t>& a, uint32_t pts) {
+    return Run(out, TS_FRAME_AUDIO, false, a.data(), static_cast<uint32_t>(a.size()), pts);
+  }
+
+ private:
+  static TsPackFrame Frame(Out& out, uint32_t kind, bool key, uint32_t pts) {
     TsPackFrame f{};
     f.kind = kind;
     f.keyFrame = key;
     f.pcr45k = f.pts45k = pts;
-    f.data = d;
-    f.dataLen = n;
     f.out = out.Here();
     f.outSize = out.Left();
-    int32_t r = TSPACK_Process(h, &f);
+    return f;
+  }
+  static int32_t Done(Out& out, const TsPackFrame& f, int32_t r) {
     if (r == kPackOk) out.used += f.outLen;
     return r;
-  }
-  // The frame's packs gathered into one run, as the TS path hands them over.
-  int32_t Video(Out& out, const EsFrame& fr,
-                uint32_t pts, uint32_t /*counter*/ = 0) {
-    gather.clear();
-    for (const Nal& n : fr.nals) gather.insert(gather.end(), n.begin(), n.end());
-    return Call(out, TS_FRAME_VIDEO, fr.key, gather.data(),
-                static_cast<uint32_t>(gather.size()), pts);
-  }
-  int32_t Audio(Out& out,
-                const std::vector<uint8_t>& a, uint32_t pts) {
-    return Call(out, TS_FRAME_AUDIO, false, a.data(), static_cast<uint32_t>(a.size()), pts);
   }
 };
 
@@ -171,7 +182,8 @@ struct RtpPacker {
     if (r == kPackOk) out.used += f.bytes;
     return r;
   }
-  // A video frame: every NAL unit but access unit delimiters and SEI, one call each.
+  // A video frame: every NAL unit but access unit delimiters and SEI, one call each on
+  // the unit where it lies, as the path hands over a pack in one piece.
   int32_t Video(Out& out, const EsFrame& fr,
                 uint32_t pts, uint32_t counter, uint32_t sinceKey) {
     std::vector<const Nal*> sent;

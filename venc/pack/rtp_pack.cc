@@ -65,6 +65,17 @@ int32_t Emit(RtpPackHandle& h, ByteWriter& w, const Packet& p) {
   return kPackOk;
 }
 
+// Payload bytes into the cache ahead of their packets. Without it every packet of a unit
+// that comes from memory waits for its payload, and small packets pack at a fraction of
+// the speed of a copy. Called at each packet with its payload p, the bytes left from
+// there and the payload per packet: the first asks for three packets' payload, every
+// later one for the payload of the packet two ahead.
+void PrefetchAhead(const uint8_t* p, uint32_t rem, uint32_t chunk, bool first) {
+  const uint32_t from = first ? 0 : 2 * chunk;
+  const uint32_t to = rem < 3 * chunk ? rem : 3 * chunk;
+  for (uint32_t o = from; o < to; o += 64) __builtin_prefetch(p + o);
+}
+
 // The space rule before every packet of a piece.
 bool Room(const RtpPackHandle& h, const ByteWriter& w) { return w.Left() >= h.maxPacket; }
 
@@ -160,12 +171,14 @@ int32_t PackNal(RtpPackHandle& h, ByteWriter& w, const RtpPackFrame& f, const ui
   }
   if (room <= fuLen) return kPackErrParam;
   const uint32_t chunk = room - fuLen;
+  bool firstPacket = true;
   do {
     if (!Room(h, w)) return kPackErrOverflow;
     const uint32_t take = rem < chunk ? rem : chunk;
     const bool last = take == rem;
     fu[fuLen - 1] = static_cast<uint8_t>(type | (start ? 0x80 : 0) | (last && f.nalEnd ? 0x40 : 0));
     const bool marker = last && f.frameEnd && f.nalEnd;
+    PrefetchAhead(p, rem, chunk, firstPacket);
     int32_t r = Emit(h, w, {kVideo, h.videoPt, marker, extLen != 0, ext, extLen, fu, fuLen, p,
                             take});
     if (r != kPackOk) return r;
@@ -173,6 +186,7 @@ int32_t PackNal(RtpPackHandle& h, ByteWriter& w, const RtpPackFrame& f, const ui
     rem -= take;
     h.progress += take;
     start = false;
+    firstPacket = false;
   } while (rem > 0);
   return kPackOk;
 }
@@ -251,6 +265,7 @@ int32_t PackRaw(RtpPackHandle& h, ByteWriter& w, const RtpPackFrame& f, const ui
       pre[3] = static_cast<uint8_t>(v);
     }
     const bool marker = last && f.frameEnd && (!video || f.nalEnd);
+    PrefetchAhead(p, rem, chunk, firstPacket);
     int32_t r = Emit(h, w, {video ? kVideo : kAudio, video ? h.videoPt : h.audioPt, marker,
                             extLen != 0, ext, extLen, pre, preLen, p, take});
     if (r != kPackOk) return r;

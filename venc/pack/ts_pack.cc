@@ -92,32 +92,90 @@ struct EsState {
   uint8_t* cc;
 };
 
-// Cuts one PES (header bytes hdr, then the payload) into TS packets. The first packet
+// The frame's bytes as a cursor over its pieces; the callers never ask for more bytes
+// than the pieces hold.
+struct Source {
+  const TsPackPiece* piece;
+  uint32_t off = 0;
+
+  const uint8_t* Here() const { return piece->data + off; }
+  uint32_t InPiece() const { return piece->len - off; }
+  void Copy(uint8_t* dst, uint32_t n) {
+    while (n > 0) {
+      const uint32_t k = InPiece() < n ? InPiece() : n;
+      if (k > 0) std::memcpy(dst, Here(), k);
+      dst += k;
+      n -= k;
+      Skip(k);
+    }
+  }
+  // n bytes onward, no further than the end of the current piece.
+  void Skip(uint32_t n) {
+    off += n;
+    if (off == piece->len) {
+      ++piece;
+      off = 0;
+    }
+  }
+};
+
+// How far ahead of the payload being copied the rest of its piece is asked into the
+// cache. Without it the copy in 184-byte payloads out of memory runs at less than half
+// the speed of one memcpy of the same bytes; packets nearer ahead come too late.
+constexpr uint32_t kFetchAhead = 8192;
+
+// The packets in the middle of a PES (header and 184 payload bytes, nothing else) for
+// `count` payloads from `from`, where `readable` bytes of the piece lie: one tight loop
+// over locals, as this is where nearly every byte of a video frame goes.
+void PutMiddlePackets(uint8_t* pkt, const uint8_t* from, uint32_t count, uint32_t readable, uint16_t pid,
+                      uint8_t& cc) {
+  const auto pidHigh = static_cast<uint8_t>(pid >> 8);
+  const auto pidLow = static_cast<uint8_t>(pid);
+  uint8_t c = cc;
+  for (uint32_t i = 0; i < count; ++i, pkt += kTsPacketSize, from += kTsPayload, readable -= kTsPayload) {
+    if (readable >= kFetchAhead + kTsPayload) {
+      for (uint32_t o = 0; o < kTsPayload; o += 64) __builtin_prefetch(from + kFetchAhead + o);
+    }
+    pkt[0] = 0x47;
+    pkt[1] = pidHigh;
+    pkt[2] = pidLow;
+    pkt[3] = static_cast<uint8_t>(0x10 | c);
+    c = (c + 1) & 0x0F;
+    std::memcpy(pkt + kTsHeader, from, kTsPayload);
+  }
+  cc = c;
+}
+
+// Cuts one PES (header bytes hdr, then payloadLen bytes of src) into TS packets. The first packet
 // of the frame carries the adaptation field with the PCR (video) or the random access
 // flag (audio); a packet whose payload falls short of its room is filled up by stuffing
 // in its adaptation field.
 bool PutPesInPackets(ByteWriter& w, const EsState& es, const uint8_t* hdr, uint32_t hdrLen,
-                     const uint8_t* payload, uint32_t payloadLen, bool& frameStart,
-                     const TsPackFrame& f) {
+                     Source& src, uint32_t payloadLen, bool& frameStart, const TsPackFrame& f) {
   uint32_t hdrLeft = hdrLen;
   uint32_t left = payloadLen;
   bool unitStart = true;
   while (hdrLeft + left > 0) {
     if (w.Left() < kTsPacketSize) return false;
-    uint8_t* pkt = w.Take(kTsPacketSize);
     if (!frameStart && hdrLeft == 0 && left >= kTsPayload) {
-      // The packets in the middle of a PES: header and 184 payload bytes, nothing else.
-      pkt[0] = 0x47;
-      pkt[1] = static_cast<uint8_t>((unitStart ? 0x40 : 0x00) | (es.pid >> 8));
-      pkt[2] = static_cast<uint8_t>(es.pid);
-      pkt[3] = static_cast<uint8_t>(0x10 | *es.cc);
-      *es.cc = (*es.cc + 1) & 0x0F;
-      std::memcpy(pkt + kTsHeader, payload, kTsPayload);
-      payload += kTsPayload;
-      left -= kTsPayload;
-      unitStart = false;
+      // Past the PES header the unit has started: every packet is a middle one while
+      // whole payloads remain. A payload that spans two pieces goes on its own.
+      uint32_t count = src.InPiece() / kTsPayload;
+      if (count > left / kTsPayload) count = left / kTsPayload;
+      if (count > w.Left() / kTsPacketSize) count = static_cast<uint32_t>(w.Left() / kTsPacketSize);
+      if (count == 0) {
+        uint8_t one[kTsPayload];
+        src.Copy(one, kTsPayload);
+        PutMiddlePackets(w.Take(kTsPacketSize), one, 1, kTsPayload, es.pid, *es.cc);
+        left -= kTsPayload;
+        continue;
+      }
+      PutMiddlePackets(w.Take(count * kTsPacketSize), src.Here(), count, src.InPiece(), es.pid, *es.cc);
+      src.Skip(count * kTsPayload);
+      left -= count * kTsPayload;
       continue;
     }
+    uint8_t* pkt = w.Take(kTsPacketSize);
     uint32_t afContent = 0;  // adaptation field bytes after the length byte
     uint8_t afFlags = 0;
     if (frameStart) {
@@ -163,9 +221,8 @@ bool PutPesInPackets(ByteWriter& w, const EsState& es, const uint8_t* hdr, uint3
     p.PutBytes(hdr + (hdrLen - hdrLeft), h);
     hdrLeft -= h;
     room -= h;
-    uint32_t d = left < room ? left : room;
-    p.PutBytes(payload, d);
-    payload += d;
+    const uint32_t d = left < room ? left : room;
+    if (uint8_t* to = p.Take(d); to != nullptr) src.Copy(to, d);
     left -= d;
     if (!p.Ok() || p.Left() != 0) return false;
     unitStart = false;
@@ -201,10 +258,23 @@ int32_t TSPACK_Create(TsPackParam* param, TsPackHandle** handle) {
 }
 
 int32_t TSPACK_Process(TsPackHandle* h, TsPackFrame* f) {
+  if (f == nullptr) return kPackErrNull;
+  const TsPackPiece whole{f->data, f->dataLen};
+  return TSPACK_ProcessPieces(h, f, &whole, 1);
+}
+
+int32_t TSPACK_ProcessPieces(TsPackHandle* h, TsPackFrame* f, const TsPackPiece* pieces,
+                             uint32_t count) {
   if (h == nullptr || f == nullptr) return kPackErrNull;
   f->outLen = 0;
   if (h->format != 0) return 0;
-  if (f->out == nullptr || (f->data == nullptr && f->dataLen > 0)) return kPackErrNull;
+  if (f->out == nullptr || (pieces == nullptr && count > 0)) return kPackErrNull;
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (pieces[i].data == nullptr && pieces[i].len > 0) return kPackErrNull;
+    if (pieces[i].len > UINT32_MAX - total) return kPackErrParam;
+    total += pieces[i].len;
+  }
 
   const bool video = f->kind == TS_FRAME_VIDEO;
   EsState es{video ? h->videoPid : h->audioPid, video ? h->videoId : h->audioId,
@@ -218,8 +288,8 @@ int32_t TSPACK_Process(TsPackHandle* h, TsPackFrame* f) {
   }
   if (w.Left() < kTsPacketSize) return kPackErrOverflow;
 
-  const uint8_t* src = f->data;
-  uint32_t left = f->dataLen;
+  Source src{pieces};
+  uint32_t left = total;
   bool firstPes = true;
   bool frameStart = true;
   do {
@@ -246,7 +316,6 @@ int32_t TSPACK_Process(TsPackHandle* h, TsPackFrame* f) {
     if (!PutPesInPackets(w, es, hdr, hdrLen, src, take, frameStart, *f)) {
       return kPackErrOverflow;
     }
-    src += take;
     left -= take;
     firstPes = false;
   } while (left > 0);

@@ -63,6 +63,18 @@ struct TsPackFrame {
   uint32_t outSize;
 };
 
+// One run of a frame's bytes. An encoded frame comes as packs, each in one or two
+// pieces (two where it wraps around the end of the encoder's stream buffer).
+struct TsPackPiece {
+  const uint8_t* data;
+  uint32_t len;
+};
+
 int32_t TSPACK_GetMemSize(TsPackParam* param);
 int32_t TSPACK_Create(TsPackParam* param, TsPackHandle** handle);
 int32_t TSPACK_Process(TsPackHandle* handle, TsPackFrame* frame);
+// TSPACK_Process of the frame whose bytes are the pieces one after another (frame->data
+// and dataLen are not read): the packets that the pieces gathered into one run give,
+// copied once, straight from the pieces into the packets.
+int32_t TSPACK_ProcessPieces(TsPackHandle* handle, TsPackFrame* frame, const TsPackPiece* pieces,
+                             uint32_t count);

@@ -140,4 +140,23 @@ TEST(TsPack, SmallOutputRefused) {
   EXPECT_EQ(TSPACK_Process(t.h, &f), kPackErrOverflow);  // PAT + PMT + 1 of 6 packets
 }
 
+// Pieces the packer cannot read are refused before anything is written.
+TEST(TsPack, BadPiecesRefused) {
+  Ts t;
+  std::vector<uint8_t> data(10, 1), out(188 * 4, 0xAA);
+  const TsPackPiece noData[] = {{data.data(), 10}, {nullptr, 5}};
+  const TsPackPiece tooLong[] = {{data.data(), 0xFFFFFFF0u}, {data.data(), 0x20}};
+  struct Case {
+    const TsPackPiece* pieces;
+    uint32_t count;
+    int32_t want;
+  } cases[] = {{nullptr, 1, kPackErrNull}, {noData, 2, kPackErrNull}, {tooLong, 2, kPackErrParam}};
+  for (const Case& c : cases) {
+    TsPackFrame f = Frame(TS_FRAME_VIDEO, true, data, out);
+    EXPECT_EQ(TSPACK_ProcessPieces(t.h, &f, c.pieces, c.count), c.want);
+    EXPECT_EQ(f.outLen, 0u);
+    EXPECT_EQ(out[0], 0xAA);
+  }
+}
+
 }  // namespace
