@@ -57,11 +57,6 @@ SmdAlarmRecord MakeAlarm(const SmdHandle* h, const SmdRuleState& r, const SmdTra
   return a;
 }
 
-void Queue(SmdHandle* h, const SmdAlarmRecord& a) {
-  SmdAlarmState& q = *h->alarms;
-  if (q.count < kSmdAlarmQueue) q.queue[q.count++] = a;
-}
-
 void SetAlarmed(SmdTrack& t, SmdRuleState& r, int s, int slot) {
   if (s < 8) t.alarm_bits = static_cast<uint8_t>(t.alarm_bits | (1u << s));
   r.alarmed[slot] = 1;
@@ -130,7 +125,7 @@ void RegionRule(SmdHandle* h, int s, int32_t frame_time) {
     }
     // Without a marked target the alarm names the qualifying one with most region pixels.
     if (named < 0) named = most;
-    if (named >= 0) Queue(h, MakeAlarm(h, r, h->targets[named]));
+    if (named >= 0) SmdQueueAlarm(h, MakeAlarm(h, r, h->targets[named]));
   }
   for (int i = 0; i < kSmdMaxTargets; ++i)
     if (h->targets[i].away[s] > kAwayLimit) ClearAlarmed(h->targets[i], r, s, i);
@@ -186,7 +181,7 @@ void LineRule(SmdHandle* h, int s, int slot) {
         const bool way = dir == 0 || (dir == 1 && c > 3 && p < 90) || (dir == 2 && c < -3 && p > 10);
         if (way && t.mass > SmdSensitivityThreshold(r.given.sensitivity) && !r.alarmed[slot]) {
           SetAlarmed(t, r, s, slot);
-          Queue(h, MakeAlarm(h, r, t));
+          SmdQueueAlarm(h, MakeAlarm(h, r, t));
         }
       }
     }
@@ -220,6 +215,11 @@ int32_t SmdSidePercentage(const SmdRuleState& r, const SmdRect& b) {
       left += Side(r, x, y) > 0;
     }
   return all ? 100 * left / all : 0;
+}
+
+void SmdQueueAlarm(SmdHandle* h, const SmdAlarmRecord& a) {
+  SmdAlarmState& q = *h->alarms;
+  if (q.count < kSmdAlarmQueue) q.queue[q.count++] = a;
 }
 
 uint32_t SmdSensitivityThreshold(int32_t sensitivity) {

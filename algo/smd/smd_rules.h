@@ -22,6 +22,9 @@ uint32_t SmdSensitivityThreshold(int32_t sensitivity);
 // h->frame_alarm.
 void SmdEvaluateRules(SmdHandle* h, int32_t frame_time);
 
+// Queues an alarm record; dropped when 39 wait.
+void SmdQueueAlarm(SmdHandle* h, const SmdAlarmRecord& a);
+
 // Clears the alarm queue and every rule's per-target state and counters.
 void SmdRulesReset(SmdHandle* h);
 

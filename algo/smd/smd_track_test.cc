@@ -1,0 +1,196 @@
+#include "algo/smd/smd_track.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "algo/smd/smd_test_util.h"
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+struct Tracking : SmdFixture {
+  void ClearFrame() {
+    std::memset(handle->fg, 0, kW * kH);
+    handle->blobs->count = 0;
+  }
+  // A blob with its pixels set in the foreground mask.
+  void AddBlob(int cx, int cy, int hw, int hh) {
+    SmdBlob& b = handle->blobs->blob[handle->blobs->count++];
+    b = {static_cast<int16_t>(cx), static_cast<int16_t>(cy), static_cast<int16_t>(hw),
+         static_cast<int16_t>(hh), 1, 0, 0};
+    for (int y = cy - hh; y <= cy + hh; ++y)
+      for (int x = cx - hw; x <= cx + hw; ++x) handle->fg[y * kW + x] = 1;
+    b.pixels = static_cast<uint32_t>((2 * hw + 1) * (2 * hh + 1));
+  }
+  SmdTrack& Place(int slot, uint32_t id, int cx, int cy, int hw, int hh) {
+    SmdTrack& t = handle->targets[slot];
+    t = {};
+    t.active = 1;
+    t.seen = 1;
+    t.id = id;
+    t.state = 3;
+    t.cls = 1;
+    t.cx = t.last_x = static_cast<int16_t>(cx);
+    t.cy = t.last_y = static_cast<int16_t>(cy);
+    t.hw = static_cast<uint16_t>(hw);
+    t.hh = static_cast<uint16_t>(hh);
+    t.shw = static_cast<float>(hw);
+    t.shh = static_cast<float>(hh);
+    t.hist.count = 15;
+    for (auto& pt : t.hist.pt) {
+      pt[0] = t.cx;
+      pt[1] = t.cy;
+    }
+    return t;
+  }
+};
+
+TEST(SmdTracking, OccludedTargetDeletedInFrame51) {
+  Tracking f;
+  f.Place(0, 1, 50, 50, 10, 10);
+  f.Place(1, 2, 58, 50, 4, 4);
+  for (int frame = 1; frame <= 51; ++frame) {
+    f.ClearFrame();
+    f.AddBlob(50, 50, 10, 10);
+    f.AddBlob(58, 50, 4, 4);
+    SmdTrackFrame(f.handle);
+    ASSERT_TRUE(f.handle->targets[0].active) << frame;
+    EXPECT_EQ(f.handle->targets[1].flags & SMD_F_OCCLUDED, SMD_F_OCCLUDED);
+    EXPECT_EQ(f.handle->targets[1].active != 0, frame < 51) << frame;
+  }
+}
+
+TEST(SmdTracking, LostTargetDeletedInFrame26AndShortLossKeepsId) {
+  Tracking f;
+  f.Place(0, 7, 80, 60, 6, 6);
+  for (int frame = 1; frame <= 3; ++frame) {
+    f.ClearFrame();
+    SmdTrackFrame(f.handle);
+  }
+  f.ClearFrame();
+  f.AddBlob(80, 60, 6, 6);
+  SmdTrackFrame(f.handle);
+  ASSERT_TRUE(f.handle->targets[0].active);
+  EXPECT_EQ(f.handle->targets[0].id, 7u);
+  EXPECT_EQ(f.handle->targets[0].lost_count, 0);
+  for (int frame = 1; frame <= 26; ++frame) {
+    f.ClearFrame();
+    SmdTrackFrame(f.handle);
+    EXPECT_EQ(f.handle->targets[0].active != 0, frame < 26) << frame;
+  }
+}
+
+TEST(SmdTracking, SteadyChainBecomesTarget) {
+  Tracking f;
+  uint32_t created_in = 0;
+  for (int frame = 1; frame <= 20 && !created_in; ++frame) {
+    f.ClearFrame();
+    f.AddBlob(20 + 2 * frame, 60, 5, 8);
+    SmdTrackFrame(f.handle);
+    if (f.handle->targets[0].active) created_in = static_cast<uint32_t>(frame);
+  }
+  EXPECT_EQ(created_in, 15u);
+  const SmdTrack& t = f.handle->targets[0];
+  EXPECT_EQ(t.id, 1u);
+  EXPECT_EQ(t.state, 1u);  // straight-path confirmation is on
+  EXPECT_EQ(t.cls, 1u);
+  EXPECT_EQ(t.hist.count, 15);
+  EXPECT_EQ(t.hist.c1, 14);
+  EXPECT_EQ(t.hist.pt[0][0], 50);
+  EXPECT_EQ(t.create_x, 22);
+  EXPECT_EQ(t.value16, 25);
+  EXPECT_EQ(t.model[0].mode, 1u);
+  EXPECT_FLOAT_EQ(t.model[0].pred[0], 50.0f);
+}
+
+TEST(SmdTracking, ChainBrokenByAMissingFrameOrSize) {
+  for (int variant = 0; variant < 2; ++variant) {
+    Tracking f;
+    for (int frame = 1; frame <= 15; ++frame) {
+      f.ClearFrame();
+      if (variant == 0 && frame == 8) {
+        // No blob: every chain is removed.
+      } else if (variant == 1 && frame == 8) {
+        f.AddBlob(20 + 2 * frame, 60, 12, 14);  // more than twice the pixels
+      } else {
+        f.AddBlob(20 + 2 * frame, 60, 5, 8);
+      }
+      SmdTrackFrame(f.handle);
+    }
+    EXPECT_FALSE(f.handle->targets[0].active) << variant;
+  }
+}
+
+TEST(SmdTracking, NoNewTargetWhenAllSlotsActive) {
+  Tracking f;
+  for (int i = 0; i < kSmdMaxTargets; ++i) f.Place(i, 100 + i, 5, 5, 1, 1).moving = 1;
+  for (int frame = 1; frame <= 20; ++frame) {
+    f.ClearFrame();
+    for (int i = 0; i < kSmdMaxTargets; ++i) f.AddBlob(3 + (i % 10) * 4, 3 + (i / 10) * 4, 1, 1);
+    f.handle->blobs->count = 0;  // only the moving blob below is present
+    for (int i = 0; i < kSmdMaxTargets; ++i) f.handle->blobs->count = 0;
+    f.AddBlob(60 + 2 * frame, 80, 5, 8);
+    SmdTrackFrame(f.handle);
+  }
+  EXPECT_EQ(f.handle->tracker->id_counter, 0u);
+}
+
+TEST(SmdTracking, TrajectoryPointFollowsId12) {
+  for (auto [level, dy] : {std::pair{0, 0}, {1, 8}, {2, -8}}) {
+    Tracking f;
+    ASSERT_EQ(f.SetParam(12, level), kSmdOk);
+    f.Place(0, 1, 80, 60, 5, 8);
+    f.ClearFrame();
+    f.AddBlob(81, 60, 5, 8);
+    SmdTrackFrame(f.handle);
+    EXPECT_EQ(f.handle->targets[0].hist.pt[0][0], 81);
+    EXPECT_EQ(f.handle->targets[0].hist.pt[0][1], 60 + dy) << level;
+  }
+}
+
+TEST(SmdTracking, MovingConfirmationScore) {
+  // Divisor 0 (id 6 = 1): every update adds 16, confirmed in the third.
+  for (auto [level, frames] : {std::pair{1, 3}, {3, -1}}) {
+    Tracking f;
+    ASSERT_EQ(f.SetParam(6, level), kSmdOk);
+    f.Place(0, 1, 80, 60, 5, 8);
+    int confirmed = -1;
+    for (int frame = 1; frame <= 5 && confirmed < 0; ++frame) {
+      f.ClearFrame();
+      f.AddBlob(80, 60, 5, 8);  // standing still
+      SmdTrackFrame(f.handle);
+      if (f.handle->targets[0].moving) confirmed = frame;
+    }
+    EXPECT_EQ(confirmed, frames) << level;
+  }
+}
+
+TEST(SmdTracking, SharedBlobMergesSmallTargets) {
+  Tracking f;
+  f.Place(0, 1, 76, 60, 3, 3);
+  f.Place(1, 2, 84, 60, 4, 4);
+  f.ClearFrame();
+  // Each target keeps a blob of its own; a larger blob around both is shared.
+  f.AddBlob(76, 60, 3, 3);
+  f.AddBlob(84, 60, 4, 4);
+  f.AddBlob(80, 60, 12, 10);
+  SmdTrackFrame(f.handle);
+  EXPECT_FALSE(f.handle->targets[0].active);
+  EXPECT_TRUE(f.handle->targets[1].active);
+  EXPECT_EQ(f.handle->blobs->blob[2].free, 0u);
+  EXPECT_EQ(f.handle->blobs->blob[0].free, 1u);
+}
+
+TEST(SmdTracking, TransposeTables) {
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 6; ++c) {
+      EXPECT_EQ(SMD_T_MATRIX[r * 6 + c], SMD_T_MATRIX_T[c * 6 + r]);
+      EXPECT_EQ(SMD_UNIT_MATRIX[r * 6 + c], r == c ? 1.0f : 0.0f);
+    }
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(SMD_M_MATRIX[r * 6 + c], SMD_M_MAT_T[c * 2 + r]);
+}
+
+}  // namespace
