@@ -22,8 +22,8 @@ constexpr SceneObject kStandOnLine[] = {
 constexpr SceneObject kEnterRegion[] = {
     {Sh::kPerson, Pa::kStraight, -60, 600, 700, 600, 90, 300, 210, 110, kNever, 140}};
 constexpr SceneObject kTwoCross[] = {
-    {Sh::kPerson, Pa::kStraight, -60, 450, 1060, 450, 80, 280, 210, 110, kNever, 180},
-    {Sh::kPerson, Pa::kStraight, 1060, 650, -60, 650, 80, 280, 40, 110, kNever, 180}};
+    {Sh::kPerson, Pa::kStraight, -60, 450, 1060, 450, 80, 280, 210, 20, kNever, 200},
+    {Sh::kPerson, Pa::kStraight, 1060, 650, -60, 650, 80, 280, 40, 20, kNever, 200}};
 
 struct ManyTable {
   SceneObject obj[61];
