@@ -138,7 +138,8 @@ int32_t IvsRegionThreshold(int32_t sensitivity) {
   const int32_t f = sensitivity / 10;
   if (f >= 5) return f - 5 >= 31 ? 0 : 64 >> (f - 5);
   if (f >= 1) return 64 << (5 - f);
-  return f < -20 ? 64 << 26 : 64 << (6 - f);
+  // Negative sensitivities only raise the threshold further; kept within 31 bits.
+  return f < -18 ? 1 << 30 : 64 << (6 - f);
 }
 
 void IvsReportHit(IvsSearchHandle* h, uint32_t cb_s, uint32_t cb_ms, uint32_t s, uint32_t ms) {

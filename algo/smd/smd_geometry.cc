@@ -89,7 +89,10 @@ bool SmdPolygonSimple(const IvsPoint* v, int n) {
 }
 
 int SmdToPixel(float v, int size) {
-  return std::min(static_cast<int>(static_cast<float>(size) * v + 0.5f), size - 1);
+  const float p = static_cast<float>(size) * v + 0.5f;
+  // Only validated vertices lie in 0..1; a disabled rule's may not.
+  if (!(p >= 0.0f)) return 0;
+  return p >= static_cast<float>(size - 1) ? size - 1 : static_cast<int>(p);
 }
 
 void SmdPixelPolygonOf(const IvsPoint* v, int n, int w, int h, SmdPixelPolygon* out) {

@@ -126,11 +126,12 @@ void TakeRule(SmdHandle* h, int s, IvsRule& r) {
     st.given.min_box.height *= ht;
     st.given.max_box.height *= ht;
   }
-  st.norm.vertex_num = r.vertex_num;
+  // A disabled rule is taken without validation: keep its polygon within the record.
+  st.norm.vertex_num = std::clamp(r.vertex_num, 0, kIvsMaxVertices);
   std::memcpy(st.norm.vertex, r.vertex, sizeof st.norm.vertex);
-  if (r.rule_type == 0) NudgeLine(st.norm.vertex);
+  if (r.rule_type == 0 && st.norm.vertex_num >= 2) NudgeLine(st.norm.vertex);
   SmdPixelPolygonOf(st.norm.vertex, st.norm.vertex_num, h->width, h->height, &st.poly);
-  if (r.rule_type == 0) {
+  if (r.rule_type == 0 && st.poly.count >= 2) {
     int16_t(*p)[2] = st.poly.pt;
     const bool swap = p[1][1] > p[0][1] || (p[1][1] == p[0][1] && p[1][0] < p[0][0]);
     if (swap) {

@@ -407,3 +407,23 @@ TEST(SmdShield, ValidationAndMask) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SmdRuleTaking, DisabledRuleWithWildPolygonIsTakenSafely) {
+  // Only enabled rules are validated; a disabled one with update_rule 1 is still taken.
+  SmdFixture f;
+  SmdRuleList l = ListOf({Line(1, 0.5f, 0.1f, 0.5f, 0.9f, 1)});
+  l.rule[1] = Region(2, -3.0f, -3.0f, 7.0f, 7.0f, 0);
+  l.rule[1].enable = 0;
+  l.rule[1].vertex_num = 1000;
+  l.rule[2] = Region(3, -3.0f, 0.2f, 7.0f, 0.8f, 0);
+  l.rule[2].enable = 0;
+  ASSERT_EQ(ZEVSMD_SetConfig(f.handle, SMD_KEY_SET_RULES, &l, sizeof l), kSmdOk);
+  EXPECT_EQ(f.handle->rules[1].poly.count, kIvsMaxVertices);
+  EXPECT_EQ(f.handle->rules[2].poly.pt[0][0], 0);
+  EXPECT_EQ(f.handle->rules[2].poly.pt[1][0], 159);
+  EXPECT_EQ(l.rule[1].update_rule, 0);
+}
+
+}  // namespace
