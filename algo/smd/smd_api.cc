@@ -1,5 +1,6 @@
 // The five entries: checks in their order, the instance layout, and the frame's steps.
 #include <cstring>
+#include <initializer_list>
 
 #include "algo/smd/smd.h"
 #include "algo/smd/smd_background.h"
@@ -61,8 +62,11 @@ LibResult Layout(uint8_t* base, uint32_t size, int w, int h, SmdHandle** out) {
   ctx->bg = b.Take<SmdBackground>();
   if (ctx->bg) {
     ctx->bg->logpic = b.Take<uint8_t>(plane);
-    ctx->bg->raw = b.Take<SmdModelPixel>(plane);
-    ctx->bg->logm = b.Take<SmdModelPixel>(plane);
+    for (SmdModel* m : {&ctx->bg->raw, &ctx->bg->logm}) {
+      m->m = b.Take<int16_t>(plane);
+      m->v = b.Take<int16_t>(plane);
+      m->g = b.Take<uint16_t>(plane);
+    }
     ctx->bg->raw_mask = b.Take<uint8_t>(plane);
     ctx->bg->log_mask = b.Take<uint8_t>(plane);
     ctx->bg->second_plane = b.Take<uint8_t>(plane);
@@ -146,8 +150,10 @@ LibResult ZEVSMD_Process(SmdHandle* h, const SmdPicture* picture, const int32_t*
   SmdUpdateModels(bg, s, h->grey, w, ht);
   SmdCleanup(bg->raw_mask, bg->raw_count, bg->log_mask, w, ht,
              {s.second_model != 0, s.t5, s.t3}, h->combined, h->fg);
-  for (size_t i = 0; i < plane; ++i)
-    if (h->shield->mask[i]) h->fg[i] = 0;
+  if (h->shield->count) {
+    const uint8_t* mask = h->shield->mask;
+    for (size_t i = 0; i < plane; ++i) h->fg[i] = mask[i] ? 0 : h->fg[i];
+  }
   if (bg->n < kSmdWarmupFrames) ++bg->n;
   const LibResult blobs = SmdExtractBlobs(h);
   if (blobs != kSmdOk) return blobs;

@@ -1,5 +1,6 @@
 #include "algo/smd/smd_background.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,40 +18,48 @@ struct ModelStep {
   bool keep_var;  // update means and ages only on background pixels
 };
 
-// One model over one plane; returns the number of foreground pixels.
-uint32_t UpdateModel(SmdModelPixel* model, const uint8_t* in, uint8_t* mask, int count,
-                     const ModelStep& st) {
+// One model over one plane; returns the number of foreground pixels. The choices are
+// masks, not branches, so that the compiler runs the loop in vector lanes.
+template <bool kKeepVar>
+uint32_t UpdateModelLoop(const SmdModel& md, const uint8_t* __restrict in,
+                         uint8_t* __restrict mask, int count, const ModelStep& st) {
+  int16_t* __restrict mm = md.m;
+  int16_t* __restrict vv = md.v;
+  uint16_t* __restrict gg = md.g;
+  const int32_t k = st.k, factor = st.factor, age = st.age;
   uint32_t fg = 0;
   for (int i = 0; i < count; ++i) {
-    SmdModelPixel& px = model[i];
     const int32_t p = in[i];
-    const int32_t d = p - (px.m >> 7);
-    px.g = static_cast<uint16_t>(px.g + st.age);
-    const int32_t var = px.v >> 7;
-    if (d * d < st.k * var) {
-      if (!st.keep_var) {
-        int32_t v = px.v + st.factor * (d * d - var);
-        v = v < kVarMin ? kVarMin : (v > kVarMax ? kVarMax : v);
-        px.v = static_cast<int16_t>(v);
-      }
-      px.m = static_cast<int16_t>(px.m + d);
-      px.g = 0;
-      mask[i] = 0;
-    } else {
-      mask[i] = 1;
-      ++fg;
-      if (px.g > kAgeLimit) {
-        px.m = static_cast<int16_t>(p * 128);
-        px.v = kVarMax;
-        px.g = 0;
-      }
-    }
+    const int32_t m = mm[i], v = vv[i];
+    const int32_t d = p - (m >> 7);
+    const int32_t g = (gg[i] + age) & 0xFFFF;
+    const int32_t var = v >> 7;
+    const int32_t is_bg = -static_cast<int32_t>(d * d < k * var);  // all ones: background
+    const int32_t reset = ~is_bg & -static_cast<int32_t>(g > kAgeLimit);
+    const int32_t keep = ~is_bg & ~reset;
+    const int32_t nv =
+        kKeepVar ? v : std::min(std::max(v + factor * (d * d - var), kVarMin), kVarMax);
+    mm[i] = static_cast<int16_t>(((m + d) & is_bg) | ((p * 128) & reset) | (m & keep));
+    vv[i] = static_cast<int16_t>((nv & is_bg) | (kVarMax & reset) | (v & keep));
+    gg[i] = static_cast<uint16_t>(g & keep);
+    mask[i] = static_cast<uint8_t>(~is_bg & 1);
+    fg += static_cast<uint32_t>(~is_bg & 1);
   }
   return fg;
 }
 
-void InitModel(SmdModelPixel* model, const uint8_t* in, int count) {
-  for (int i = 0; i < count; ++i) model[i] = {static_cast<int16_t>(in[i] * 128), kVarMax, 0};
+uint32_t UpdateModel(const SmdModel& md, const uint8_t* in, uint8_t* mask, int count,
+                     const ModelStep& st) {
+  return st.keep_var ? UpdateModelLoop<true>(md, in, mask, count, st)
+                     : UpdateModelLoop<false>(md, in, mask, count, st);
+}
+
+void InitModel(const SmdModel& md, const uint8_t* in, int count) {
+  for (int i = 0; i < count; ++i) {
+    md.m[i] = static_cast<int16_t>(in[i] * 128);
+    md.v[i] = kVarMax;
+    md.g[i] = 0;
+  }
 }
 
 }  // namespace
@@ -65,20 +74,25 @@ void SmdBuildTables(SmdBackground* bg, int32_t gain, int32_t scale) {
 
 void SmdConvert(const SmdBackground* bg, const uint8_t* grey, int w, int h, uint8_t* out) {
   std::memset(out, 0, static_cast<size_t>(w) * h);
+  if (w < 5 || h < 5) return;
+  // Column sums of the five rows around y, moved down one row at a time.
+  int32_t col[256];
+  for (int x = 0; x < w; ++x) {
+    int32_t s = 0;
+    for (int dy = 0; dy < 5; ++dy) s += grey[dy * w + x];
+    col[x] = s;
+  }
   for (int y = 2; y < h - 2; ++y) {
-    // Column sums of the five rows around y, slid along the row.
-    int32_t col[256 + 4];
-    for (int x = 0; x < w; ++x) {
-      int32_t s = 0;
-      for (int dy = -2; dy <= 2; ++dy) s += grey[(y + dy) * w + x];
-      col[x] = s;
-    }
+    if (y > 2)
+      for (int x = 0; x < w; ++x) col[x] += grey[(y + 2) * w + x] - grey[(y - 3) * w + x];
     int32_t sum = col[0] + col[1] + col[2] + col[3] + col[4];
+    const uint8_t* row = grey + y * w;
+    uint8_t* o = out + y * w;
     for (int x = 2; x < w - 2; ++x) {
       if (x > 2) sum += col[x + 2] - col[x - 3];
       const int32_t m = ((sum * 2622) >> 16) & 0xFF;
-      const int32_t v = bg->ta[grey[y * w + x]] - bg->tb[m];
-      out[y * w + x] = v < 0 ? 0 : (v >= 0x1000000 ? 255 : static_cast<uint8_t>((v >> 16) & 0xFF));
+      const int32_t v = bg->ta[row[x]] - bg->tb[m];
+      o[x] = v < 0 ? 0 : (v >= 0x1000000 ? 255 : static_cast<uint8_t>((v >> 16) & 0xFF));
     }
   }
 }

@@ -38,12 +38,13 @@ TEST(SmdBackground, LogThreshold) {
 struct TinyModel {
   static constexpr int kN = 16;
   SmdBackground bg{};
-  SmdModelPixel raw[kN], logm[kN];
+  int16_t rm[kN], rv[kN], lm[kN], lv[kN];
+  uint16_t rg[kN], lg[kN];
   uint8_t logpic[kN] = {}, raw_mask[kN], log_mask[kN];
   SmdSettings s{};
   TinyModel() {
-    bg.raw = raw;
-    bg.logm = logm;
+    bg.raw = {rm, rv, rg};
+    bg.logm = {lm, lv, lg};
     bg.logpic = logpic;
     bg.raw_mask = raw_mask;
     bg.log_mask = log_mask;
@@ -79,13 +80,13 @@ TEST(SmdBackground, VarianceStaysInRangeAndSettlesAt512) {
   TinyModel m;
   for (int i = 0; i < 400; ++i) {
     m.Frame(static_cast<uint8_t>(i % 7 == 0 ? 255 - i % 50 : 60), 100);
-    for (const SmdModelPixel& p : m.raw) {
-      ASSERT_GE(p.v, 512);
-      ASSERT_LE(p.v, 18432);
+    for (int16_t v : m.rv) {
+      ASSERT_GE(v, 512);
+      ASSERT_LE(v, 18432);
     }
   }
   for (int i = 0; i < 400; ++i) m.Frame(60, 100);
-  EXPECT_EQ(m.raw[0].v, 512);
+  EXPECT_EQ(m.rv[0], 512);
 }
 
 TEST(SmdBackground, LogModelKeepsVarianceWithDefaultPair) {
@@ -93,13 +94,13 @@ TEST(SmdBackground, LogModelKeepsVarianceWithDefaultPair) {
     TinyModel m;
     m.s.var_factor = factor;
     for (int i = 0; i < 100; ++i) m.Frame(60, static_cast<uint8_t>(100 + (i & 1) * 2));
-    const int16_t at_end = m.logm[0].v;
+    const int16_t at_end = m.lv[0];
     for (int i = 0; i < 300; ++i) m.Frame(60, 100);
     if (factor == 1)
-      EXPECT_EQ(m.logm[0].v, at_end);
+      EXPECT_EQ(m.lv[0], at_end);
     else
-      EXPECT_EQ(m.logm[0].v, 512);
-    EXPECT_EQ(m.raw[0].v, 512);  // the raw model always follows
+      EXPECT_EQ(m.lv[0], 512);
+    EXPECT_EQ(m.rv[0], 512);  // the raw model always follows
   }
 }
 

@@ -92,8 +92,16 @@ void SmdCleanup(const uint8_t* raw, uint32_t raw_count, const uint8_t* second, i
     std::memcpy(combined, raw, n);
   }
   std::memset(fg, 0, n);
-  for (int y = 1; y < h - 1; ++y)
-    for (int x = 1; x < w - 1; ++x) fg[y * w + x] = CountSquare(combined, w, x, y, 1) > s.t3;
+  // 3 x 3 counts as column sums of three rows, then a sliding window along the row.
+  uint8_t col[256];
+  for (int y = 1; y < h - 1; ++y) {
+    const uint8_t* a = combined + (y - 1) * w;
+    const uint8_t* b = a + w;
+    const uint8_t* c = b + w;
+    for (int x = 0; x < w; ++x) col[x] = static_cast<uint8_t>(a[x] + b[x] + c[x]);
+    uint8_t* out = fg + y * w;
+    for (int x = 1; x < w - 1; ++x) out[x] = col[x - 1] + col[x] + col[x + 1] > s.t3;
+  }
 }
 
 LibResult SmdFindBlobs(SmdHandle* h, const uint8_t* fg, SmdBlobList* list) {

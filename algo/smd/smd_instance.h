@@ -51,10 +51,11 @@ struct SmdSettings {
   int32_t p80000000;
 };
 
-struct SmdModelPixel {
-  int16_t m;   // mean, grey x 128
-  int16_t v;   // variance, squared grey x 128
-  uint16_t g;  // age of uninterrupted foreground
+// One background model, a plane per word so that the per-pixel loops run in lanes.
+struct SmdModel {
+  int16_t* m;   // mean, grey x 128
+  int16_t* v;   // variance, squared grey x 128
+  uint16_t* g;  // age of uninterrupted foreground
 };
 
 struct SmdBackground {
@@ -62,8 +63,8 @@ struct SmdBackground {
   int32_t ta[256];
   int32_t tb[256];
   uint8_t* logpic;        // N
-  SmdModelPixel* raw;     // R
-  SmdModelPixel* logm;    // L
+  SmdModel raw;           // R
+  SmdModel logm;          // L
   uint8_t* raw_mask;
   uint8_t* log_mask;
   uint8_t* second_plane;  // per-pixel plane of the column splitting; stays zero
