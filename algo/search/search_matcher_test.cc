@@ -76,7 +76,11 @@ std::vector<uint8_t> Vigh(uint32_t s, uint16_t ms, std::initializer_list<std::ve
   wire::WrLe32(&v[4], 1);
   wire::WrLe32(&v[12], s);
   wire::WrLe16(&v[16], ms);
-  for (const auto& e : entries) v.insert(v.end(), e.begin(), e.end());
+  for (const auto& e : entries) {
+    const size_t at = v.size();
+    v.resize(at + e.size());
+    std::memcpy(v.data() + at, e.data(), e.size());
+  }
   while (v.size() % 4) v.push_back(0);
   wire::WrLe32(&v[8], static_cast<uint32_t>(v.size()));
   return v;
