@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "algo/ivs_rule_make.h"
 #include "algo/smd/smd.h"
 #include "tests/scene/scene.h"
 
@@ -39,28 +40,8 @@ void BM_SmdProcess(benchmark::State& state) {
   ZEVSMD_Create(&pic, &tab, &h);
   SmdRuleList rules{};
   rules.rule_num = 2;
-  IvsRule& line = rules.rule[0];
-  line.ID = 1;
-  line.enable = line.update_rule = 1;
-  line.event_type = 1;
-  line.sensitivity = 50;
-  line.direction = 1;
-  line.vertex_num = 2;
-  line.vertex[0] = {0.5f, 0.2f};
-  line.vertex[1] = {0.5f, 0.9f};
-  IvsRule& region = rules.rule[1];
-  region.ID = 2;
-  region.enable = region.update_rule = 1;
-  region.rule_type = 1;
-  region.event_type = 8;
-  region.sensitivity = 50;
-  region.percentage = 1;
-  region.direction = 2000;
-  region.vertex_num = 4;
-  region.vertex[0] = {0.6f, 0.3f};
-  region.vertex[1] = {0.95f, 0.3f};
-  region.vertex[2] = {0.95f, 0.95f};
-  region.vertex[3] = {0.6f, 0.95f};
+  rules.rule[0] = IvsMakeLine(1, {0.5f, 0.2f}, {0.5f, 0.9f}, 1);
+  rules.rule[1] = IvsMakeRegion(2, 0.6f, 0.3f, 0.95f, 0.95f, 2000);
   ZEVSMD_SetConfig(h, SMD_KEY_SET_RULES, &rules, sizeof rules);
   SmdResult res{};
   int32_t t = 40;

@@ -305,12 +305,7 @@ uint32_t IvsSearchIndexStream(IvsSearchHandle* h, const IvsSearchInput& in, uint
   bool any = false;
   while (pos < length) {
     if (length - pos < 4 || std::memcmp(d + pos, "TGIN", 4) != 0) return 0;
-    uint32_t end = length;
-    for (uint32_t q = pos + 4; q + 4 <= length; ++q)
-      if (std::memcmp(d + q, "TGIN", 4) == 0) {
-        end = q;
-        break;
-      }
+    const uint32_t end = IvsEntryEnd(d, pos, length, "TGIN", 4, 4);
     TginBlock b;
     if (!ParseTgin(d + pos, end - pos, &b)) return 0;
     const uint32_t raw_last = b.last;

@@ -107,13 +107,7 @@ uint32_t SearchBlock(IvsSearchHandle* h, const uint8_t* d, uint32_t len) {
   const IvsTrackParser& ps = *IvsParserOf(h);
   uint32_t pos = 24;
   while (pos < len) {
-    // The entry runs to the next "TGG" at least 4 bytes on, or to the end.
-    uint32_t end = len;
-    for (uint32_t q = pos + 4; q + 7 <= len; ++q)
-      if (std::memcmp(d + q, "TGG", 3) == 0) {
-        end = q;
-        break;
-      }
+    const uint32_t end = IvsEntryEnd(d, pos, len, "TGG", 3, 7);
     IvsTrackBlock b;
     if (!IvsParseTrackBlock(d + pos, end - pos, &b)) return 0;
     uint32_t s = 0, ms = 0;
@@ -133,6 +127,13 @@ uint32_t SearchBlock(IvsSearchHandle* h, const uint8_t* d, uint32_t len) {
 }
 
 }  // namespace
+
+uint32_t IvsEntryEnd(const uint8_t* d, uint32_t pos, uint32_t len, const char* tag,
+                     uint32_t tag_len, uint32_t room) {
+  for (uint32_t q = pos + 4; q <= len && len - q >= room; ++q)
+    if (std::memcmp(d + q, tag, tag_len) == 0) return q;
+  return len;
+}
 
 int32_t IvsRegionThreshold(int32_t sensitivity) {
   const int32_t f = sensitivity / 10;

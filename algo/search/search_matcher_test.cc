@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "algo/ivs_rule_make.h"
 #include "algo/search/ivs_search.h"
 #include "algo/search/search_handle.h"
 #include "algo/search/search_matcher.h"
@@ -24,29 +25,11 @@ void Record(const uint32_t* hit, uint32_t user, uint32_t ms) {
 }
 
 IvsRule SearchLine(uint8_t id, float x0, float y0, float x1, float y1) {
-  IvsRule r{};
-  r.ID = id;
-  r.enable = 1;
-  r.event_type = 1;
-  r.vertex_num = 2;
-  r.vertex[0] = {x0, y0};
-  r.vertex[1] = {x1, y1};
-  return r;
+  return IvsMakeLine(id, {x0, y0}, {x1, y1}, 0);
 }
 
 IvsRule SearchRegion(uint8_t id, float l, float t, float rr, float b, int sens, uint32_t kind = 8) {
-  IvsRule r{};
-  r.ID = id;
-  r.enable = 1;
-  r.rule_type = 1;
-  r.event_type = kind;
-  r.sensitivity = sens;
-  r.vertex_num = 4;
-  r.vertex[0] = {l, t};
-  r.vertex[1] = {rr, t};
-  r.vertex[2] = {rr, b};
-  r.vertex[3] = {l, b};
-  return r;
+  return IvsMakeRegion(id, l, t, rr, b, 0, 1, sens, kind);
 }
 
 // A track block as the motion detector writes it.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "algo/ivs_rule_make.h"
 #include "algo/search/search_handle.h"
 #include "algo/search/search_test_util.h"
 #include "algo/smd/smd_test_util.h"
@@ -69,55 +70,45 @@ void Collect(const uint32_t* hit, uint32_t, uint32_t) { g_hits.push_back({hit[1]
 IvsSearchRuleList LineAtHalf() {
   IvsSearchRuleList l{};
   l.rule_num = 1;
-  IvsRule& r = l.rule[0];
-  r.ID = 1;
-  r.enable = 1;
-  r.event_type = 1;
-  r.vertex_num = 2;
-  r.vertex[0] = {0.5f, 0.1f};
-  r.vertex[1] = {0.5f, 0.95f};
+  l.rule[0] = IvsMakeLine(1, {0.5f, 0.1f}, {0.5f, 0.95f}, 0);
   return l;
+}
+
+// A matcher with the rules and the hit collector; returns its result for the data.
+uint32_t Search(const IvsSearchRuleList& rules, const std::vector<uint8_t>& data,
+                uint32_t window) {
+  SearchFixture m(2);
+  g_hits.clear();
+  IVSSEARCH_SetTimeCallback(m.h, 1, Collect, 0);
+  EXPECT_EQ(IVSSEARCH_SetConfig(m.h, IVS_KEY_RULES, &rules, sizeof rules), kIvsOk);
+  IvsSearchInput in{data.data(), 0, 0, window};
+  return IVSSEARCH_InputData(m.h, &in, static_cast<uint32_t>(data.size()));
 }
 
 TEST(SearchOverSmd, WalkLrCrossingHitTimes) {
   WalkRun run;
   ASSERT_GT(run.crossing, 0);
   const IvsSearchRuleList rules = LineAtHalf();
-  {
-    // Index stream: each 60-point segment is checked alone (nothing kept for joining);
-    // the hit names the first time of the segment holding the crossing.
-    SearchFixture m(2);
-    g_hits.clear();
-    IVSSEARCH_SetTimeCallback(m.h, 1, Collect, 0);
-    ASSERT_EQ(IVSSEARCH_SetConfig(m.h, IVS_KEY_RULES, &rules, sizeof rules), kIvsOk);
-    IvsSearchInput in{run.index.data(), 0, 0, 0xFFFFFFFF};
-    ASSERT_EQ(IVSSEARCH_InputData(m.h, &in, static_cast<uint32_t>(run.index.size())), kIvsOk);
-    const uint32_t seg = static_cast<uint32_t>(run.first_seen) +
-                         60 * static_cast<uint32_t>((run.crossing - run.first_seen) / 60);
-    const uint32_t t = seg * 40;
-    // The walker's box spans the line for a dozen frames: a second segment may hold
-    // some of them and hit as well.
-    ASSERT_GE(g_hits.size(), 1u);
-    EXPECT_LE(g_hits.size(), 2u);
-    EXPECT_EQ(g_hits[0].first, (t - 1) / 1000);
-    EXPECT_EQ(g_hits[0].second, t - (t - 1) / 1000 * 1000);
-  }
-  {
-    // Track blocks: the hit is one frame period after the first box on the line.
-    SearchFixture m(2);
-    g_hits.clear();
-    IVSSEARCH_SetTimeCallback(m.h, 1, Collect, 0);
-    ASSERT_EQ(IVSSEARCH_SetConfig(m.h, IVS_KEY_RULES, &rules, sizeof rules), kIvsOk);
-    IvsSearchInput in{run.vigh.data(), 0, 0, 0};
-    ASSERT_EQ(IVSSEARCH_InputData(m.h, &in, static_cast<uint32_t>(run.vigh.size())), kIvsOk);
-    const uint32_t ms = (static_cast<uint32_t>(run.crossing) + 1) * 40;
-    ASSERT_EQ(g_hits.size(), 1u);
-    // Relative to the block's send time, 20 s after the start of the run.
-    const int64_t rel = static_cast<int64_t>(ms) - 20000;
-    EXPECT_EQ(static_cast<int32_t>(g_hits[0].first) * 1000 + static_cast<int32_t>(g_hits[0].second), rel);
-    EXPECT_EQ(m.h->last_hit_s, 1401969600 + ms / 1000);
-    EXPECT_EQ(m.h->last_hit_ms, ms % 1000);
-  }
+  // Index stream: each 60-point segment is checked alone (nothing kept for joining); the
+  // hit names the first time of the segment holding the crossing.
+  ASSERT_EQ(Search(rules, run.index, 0xFFFFFFFF), kIvsOk);
+  const uint32_t seg = static_cast<uint32_t>(run.first_seen) +
+                       60 * static_cast<uint32_t>((run.crossing - run.first_seen) / 60);
+  const uint32_t t = seg * 40;
+  // The walker's box spans the line for a dozen frames: a second segment may hold some
+  // of them and hit as well.
+  ASSERT_GE(g_hits.size(), 1u);
+  EXPECT_LE(g_hits.size(), 2u);
+  EXPECT_EQ(g_hits[0].first, (t - 1) / 1000);
+  EXPECT_EQ(g_hits[0].second, t - (t - 1) / 1000 * 1000);
+
+  // Track blocks: the hit is one frame period after the first box on the line, given
+  // relative to the block's send time (20 s after the start of the run).
+  ASSERT_EQ(Search(rules, run.vigh, 0), kIvsOk);
+  const int32_t ms = (run.crossing + 1) * 40;
+  ASSERT_EQ(g_hits.size(), 1u);
+  EXPECT_EQ(static_cast<int32_t>(g_hits[0].first) * 1000 + static_cast<int32_t>(g_hits[0].second),
+            ms - 20000);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "algo/ivs_rule_make.h"
 #include "algo/smd/smd_box.h"
 #include "algo/smd/smd_geometry.h"
 #include "algo/smd/smd_test_util.h"
@@ -14,37 +15,12 @@ namespace {
 constexpr int kW = 160, kH = 120;
 
 IvsRule Line(uint8_t id, float x0, float y0, float x1, float y1, int dir, int sens = 50) {
-  IvsRule r{};
-  r.ID = id;
-  r.enable = 1;
-  r.rule_type = 0;
-  r.event_type = 1;
-  r.update_rule = 1;
-  r.sensitivity = sens;
-  r.direction = dir;
-  r.vertex_num = 2;
-  r.vertex[0] = {x0, y0};
-  r.vertex[1] = {x1, y1};
-  return r;
+  return IvsMakeLine(id, {x0, y0}, {x1, y1}, dir, sens);
 }
 
-IvsRule Region(uint8_t id, float l, float t, float r_, float b, int duration, int pct = 1,
+IvsRule Region(uint8_t id, float l, float t, float r, float b, int duration, int pct = 1,
                int sens = 50) {
-  IvsRule r{};
-  r.ID = id;
-  r.enable = 1;
-  r.rule_type = 1;
-  r.event_type = 8;
-  r.update_rule = 1;
-  r.sensitivity = sens;
-  r.percentage = pct;
-  r.direction = duration;
-  r.vertex_num = 4;
-  r.vertex[0] = {l, t};
-  r.vertex[1] = {r_, t};
-  r.vertex[2] = {r_, b};
-  r.vertex[3] = {l, b};
-  return r;
+  return IvsMakeRegion(id, l, t, r, b, duration, pct, sens);
 }
 
 SmdRuleList ListOf(std::initializer_list<IvsRule> rules) {

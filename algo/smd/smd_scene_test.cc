@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/ivs_rule_make.h"
 #include "algo/smd/smd_test_util.h"
 #include "tests/scene/scene.h"
 
@@ -55,36 +56,10 @@ struct SceneRun : SmdFixture {
   }
 };
 
-IvsRule VerticalLine(int direction) {
-  IvsRule r{};
-  r.ID = 3;
-  r.enable = 1;
-  r.event_type = 1;
-  r.update_rule = 1;
-  r.sensitivity = 50;
-  r.direction = direction;
-  r.vertex_num = 2;
-  r.vertex[0] = {0.5f, 0.2f};
-  r.vertex[1] = {0.5f, 0.9f};
-  return r;
-}
+IvsRule VerticalLine(int direction) { return IvsMakeLine(3, {0.5f, 0.2f}, {0.5f, 0.9f}, direction); }
 
-IvsRule Region(float l, float t, float r_, float b, int duration) {
-  IvsRule r{};
-  r.ID = 5;
-  r.enable = 1;
-  r.rule_type = 1;
-  r.event_type = 8;
-  r.update_rule = 1;
-  r.sensitivity = 50;
-  r.percentage = 1;
-  r.direction = duration;
-  r.vertex_num = 4;
-  r.vertex[0] = {l, t};
-  r.vertex[1] = {r_, t};
-  r.vertex[2] = {r_, b};
-  r.vertex[3] = {l, b};
-  return r;
+IvsRule Region(float l, float t, float r, float b, int duration) {
+  return IvsMakeRegion(5, l, t, r, b, duration);
 }
 
 void SetRules(SmdFixture& f, std::initializer_list<IvsRule> rules, int first_slot = 0) {

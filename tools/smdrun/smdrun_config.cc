@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "algo/ivs_rule_make.h"
+
 namespace {
 
 bool Fail(std::string* error, int line, const std::string& why) {
@@ -51,28 +53,16 @@ bool ParseSmdRunConfig(const std::string& text, SmdRunConfig* cfg, std::string* 
     if (kind != "line" && kind != "region") return Fail(error, line, "unknown kind " + kind);
     if (rules == kSmdMaxRules) return Fail(error, line, "at most 16 rules");
     IvsRule& r = cfg->rules.rule[rules];
-    r.enable = 1;
-    r.update_rule = 1;
+    auto f = [&](size_t i) { return static_cast<float>(v[i]); };
+    auto n = [&](size_t i) { return static_cast<int32_t>(v[i]); };
     if (kind == "line") {
       if (v.size() != 6 && v.size() != 7) return Fail(error, line, "line needs ID x0 y0 x1 y1 DIRECTION");
-      r.ID = static_cast<uint8_t>(v[0]);
-      r.event_type = 1;
-      r.vertex_num = 2;
-      r.vertex[0] = {static_cast<float>(v[1]), static_cast<float>(v[2])};
-      r.vertex[1] = {static_cast<float>(v[3]), static_cast<float>(v[4])};
-      r.direction = static_cast<int32_t>(v[5]);
-      r.sensitivity = v.size() == 7 ? static_cast<int32_t>(v[6]) : 50;
+      r = IvsMakeLine(static_cast<uint8_t>(v[0]), {f(1), f(2)}, {f(3), f(4)}, n(5),
+                      v.size() == 7 ? n(6) : 50);
     } else {
       if (v.size() != 12) return Fail(error, line, "region needs ID DURATION PERCENT SENSITIVITY and 4 points");
-      r.ID = static_cast<uint8_t>(v[0]);
-      r.rule_type = 1;
-      r.event_type = 8;
-      r.direction = static_cast<int32_t>(v[1]);
-      r.percentage = static_cast<int32_t>(v[2]);
-      r.sensitivity = static_cast<int32_t>(v[3]);
-      r.vertex_num = 4;
-      for (int k = 0; k < 4; ++k)
-        r.vertex[k] = {static_cast<float>(v[4 + 2 * k]), static_cast<float>(v[5 + 2 * k])};
+      r = IvsMakeRegion(static_cast<uint8_t>(v[0]), 0, 0, 0, 0, n(1), n(2), n(3));
+      for (int k = 0; k < 4; ++k) r.vertex[k] = {f(4 + 2 * k), f(5 + 2 * k)};
     }
     cfg->rules.rule_num = static_cast<uint32_t>(++rules);
   }
