@@ -88,7 +88,27 @@ uint32_t IVSSEARCH_SetTimeCallback(IvsSearchHandle* h, uint32_t enable, IvsHitCa
                                    uint32_t user);
 uint32_t IVSSEARCH_SetConfig(IvsSearchHandle* h, uint32_t key, const void* buffer,
                              uint32_t length);
+// Read-back of the rule engine: key 1 fills a 1,476-byte rule list; other keys do
+// nothing and return 1.
+uint32_t IVSSEARCH_GetConfig(IvsSearchHandle* h, uint32_t key, void* buffer, uint32_t length);
 uint32_t IVSSEARCH_InputData(IvsSearchHandle* h, const void* input, uint32_t length);
+// One field of a track block: the request names the field and the block; the result
+// receives a copy of the field (when it fits its data area), its length and whether it
+// was found.
+struct IvsFieldRequest {
+  uint32_t code;          // 1..8, 4097..4100, 12289..12306
+  const uint8_t* block;   // a track block ("TGG", version 0x10)
+  uint32_t length;        // bytes of the block
+};
+struct IvsFieldResult {
+  uint8_t* data;
+  uint32_t capacity;
+  uint32_t length;
+  uint32_t found;
+};
+uint32_t IVSSEARCH_GetBlockField(IvsSearchHandle* h, uint32_t key, const IvsFieldRequest* request,
+                                 IvsFieldResult* result);
+
 uint32_t IVSSEARCH_GetColorClass(int32_t red, int32_t green, int32_t blue, uint32_t* cls);
 
 // Colour tables (fixed-point hue).

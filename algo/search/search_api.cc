@@ -253,3 +253,17 @@ uint32_t IVSSEARCH_SetConfig(IvsSearchHandle* h, uint32_t key, const void* buffe
   ParserTakes(ps, key, b, length, true);
   return kIvsOk;
 }
+
+uint32_t IVSSEARCH_GetConfig(IvsSearchHandle* h, uint32_t key, void* buffer, uint32_t length) {
+  if (!IvsHandleOk(h)) return kIvsErr;
+  if (key != IVS_KEY_RULES) return kIvsOk;
+  if (h->type != 2 || !buffer || length != sizeof(IvsSearchRuleList)) return 0;
+  IvsSearchRuleList list{};
+  const IvsEngine* e = IvsEngineOf(h);
+  for (int s = 0; s < kIvsSearchRules; ++s) {
+    list.rule[s] = e->rule[s].given;
+    list.rule_num += e->rule[s].used;
+  }
+  std::memcpy(buffer, &list, sizeof list);
+  return kIvsOk;
+}

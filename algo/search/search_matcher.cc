@@ -164,3 +164,25 @@ uint32_t IvsMatcherInput(IvsSearchHandle* h, const IvsSearchInput& in, uint32_t 
   if (xdni || std::memcmp(d, "TGIN", 4) == 0) return IvsSearchIndexStream(h, in, length);
   return 0;
 }
+
+uint32_t IVSSEARCH_GetBlockField(IvsSearchHandle* h, uint32_t key, const IvsFieldRequest* request,
+                                 IvsFieldResult* result) {
+  if (!h || !request || !result) return kIvsErrType;
+  if (key != 4) return kIvsErrSizing;
+  const int slot = IvsFieldSlot(request->code);
+  if (slot < 0) return kIvsErrSizing;
+  result->found = 0;
+  result->length = 0;
+  IvsTrackBlock b;
+  if (!request->block || !IvsParseTrackBlock(request->block, request->length, &b)) return 0;
+  const IvsTrackBlock::Field f = b.field[slot];
+  if (f.len == 0) return kIvsOk;
+  // The three motion values are handed out as 8 bytes, the last two zero.
+  const uint32_t out_len = slot == 1 ? 8 : f.len;
+  if (!result->data || out_len > result->capacity) return kIvsErrRoom;
+  std::memset(result->data, 0, out_len);
+  std::memcpy(result->data, request->block + f.off, f.len);
+  result->length = out_len;
+  result->found = 1;
+  return kIvsOk;
+}

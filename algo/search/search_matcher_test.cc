@@ -175,6 +175,13 @@ TEST(IvsMatcher, SetConfigRefusalChangesNothing) {
   EXPECT_EQ(m.Rules({SearchLine(3, 0.1f, 0.0f, 0.1f, 1.0f), bad}), 0u);
   EXPECT_EQ(IvsEngineOf(m.h)->rule[0].ID, 1);
   EXPECT_EQ(IvsParserOf(m.h)->rules.rule[0].ID, 1);
+  IvsSearchRuleList back{};
+  ASSERT_EQ(IVSSEARCH_GetConfig(m.h, IVS_KEY_RULES, &back, sizeof back), kIvsOk);
+  EXPECT_EQ(back.rule_num, 1u);
+  EXPECT_EQ(back.rule[0].ID, 1);
+  EXPECT_FLOAT_EQ(back.rule[0].vertex[1].y, 1.0f);
+  EXPECT_EQ(IVSSEARCH_GetConfig(m.h, IVS_KEY_RULES, &back, 1475), 0u);
+  EXPECT_EQ(IVSSEARCH_GetConfig(m.h, 77, nullptr, 0), kIvsOk);
 }
 
 TEST(IvsMatcher, EngineRuleChecks) {
@@ -270,6 +277,41 @@ TEST(IvsMatcher, KeptBlockJoinsAcrossStreams) {
   for (int k = 0; k < kIvsRecords; ++k) kept += rec[k].state == 1 && rec[k].id == 4;
   EXPECT_EQ(kept, 1);
   EXPECT_TRUE(m.hits.v.empty());
+}
+
+TEST(IvsMatcher, BlockFields) {
+  Matcher m;
+  const auto blk = TrackBlock(0x0A0B0C0D, 1401969600, 250, 80, {{1, 2, 3, 4}, {5, 6, 7, 8}});
+  uint8_t data[64];
+  struct Case {
+    uint32_t code;
+    uint32_t rc, found, length;
+    uint32_t first_byte;
+  };
+  const Case cases[] = {{1, kIvsOk, 1, 4, 0x0D},  {2, kIvsOk, 0, 0, 0},      {4, kIvsOk, 1, 4, 0xC0},
+                        {5, kIvsOk, 1, 2, 250},   {6, kIvsOk, 1, 2, 80},     {7, kIvsOk, 1, 2, 2},
+                        {8, kIvsOk, 1, 16, 1},    {4097, kIvsOk, 0, 0, 0},   {12289, kIvsOk, 0, 0, 0},
+                        {9, kIvsErrSizing, 0, 0, 0}, {4101, kIvsErrSizing, 0, 0, 0}};
+  for (const Case& c : cases) {
+    IvsFieldRequest req{c.code, blk.data(), static_cast<uint32_t>(blk.size())};
+    IvsFieldResult res{data, sizeof data, 99, 99};
+    EXPECT_EQ(IVSSEARCH_GetBlockField(m.h, 4, &req, &res), c.rc) << c.code;
+    if (c.rc != kIvsOk) continue;
+    EXPECT_EQ(res.found, c.found) << c.code;
+    EXPECT_EQ(res.length, c.length) << c.code;
+    if (c.found) {
+      EXPECT_EQ(data[0], c.first_byte) << c.code;
+    }
+  }
+  IvsFieldRequest req{8, blk.data(), static_cast<uint32_t>(blk.size())};
+  IvsFieldResult small{data, 8, 0, 0};
+  EXPECT_EQ(IVSSEARCH_GetBlockField(m.h, 4, &req, &small), kIvsErrRoom);
+  IvsFieldResult res{data, sizeof data, 0, 0};
+  EXPECT_EQ(IVSSEARCH_GetBlockField(m.h, 3, &req, &res), kIvsErrSizing);
+  EXPECT_EQ(IVSSEARCH_GetBlockField(nullptr, 4, &req, &res), kIvsErrType);
+  EXPECT_EQ(IVSSEARCH_GetBlockField(m.h, 4, nullptr, &res), kIvsErrType);
+  req.length = 30;  // the block says 52
+  EXPECT_EQ(IVSSEARCH_GetBlockField(m.h, 4, &req, &res), 0u);
 }
 
 }  // namespace

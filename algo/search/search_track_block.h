@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+inline constexpr int kIvsFieldSlots = 8 + 4 + 18;
+
 struct IvsTrackBlock {
   bool has_id, has_motion, has_time, has_duration, has_boxes, has_colour, has_attr;
   uint32_t id;
@@ -16,7 +18,15 @@ struct IvsTrackBlock {
   uint8_t first_pct;     // section 2's first percentage-like value
   uint32_t attr_count;
   uint32_t attr[12];
+  // Where each addressable field lies in the block (length 0: absent): section 1
+  // codes 1..8, section 2 codes 4097..4100, section 3 codes 12289..12306.
+  struct Field {
+    uint16_t off, len;
+  } field[kIvsFieldSlots];
 };
+
+// Slot of a field code in IvsTrackBlock::field, or -1 for an unknown code.
+int IvsFieldSlot(uint32_t code);
 
 // Parses a block of `len` bytes; false when it is malformed (tag, version, a field or
 // the boxes beyond the block).
