@@ -189,3 +189,76 @@ TEST(SmdApi, GetMemSizeFitsLayout) {
 }
 
 }  // namespace
+
+#include "algo/smd/smd_rules.h"
+
+namespace {
+
+TEST(SmdApi, AlarmBytesInResult) {
+  SmdFixture f;
+  f.handle->bg->n = kSmdWarmupFrames;  // rules are in force
+  SmdAlarmRecord a{};
+  a.flag = 1;
+  a.rule_id = 7;
+  a.rule_type = 1;
+  a.event_type = 8;
+  a.words[0] = 2000;
+  a.words[5] = -3;
+  a.polygon.vertex_num = 4;
+  a.polygon.vertex[3] = {0.25f, 0.75f};
+  a.target_id = 0x01020304;
+  a.box = {0.5f, 0.25f, 0.125f, 1.0f};
+  SmdQueueAlarm(f.handle, a);
+  std::vector<uint8_t> grey(160 * 120, 90);
+  std::memset(&f.res, 0xEE, sizeof f.res);
+  ASSERT_EQ(f.Process(grey.data()), kSmdOk);
+  const auto* b = reinterpret_cast<const uint8_t*>(&f.res);
+  auto le32 = [&](int off) {
+    return static_cast<uint32_t>(b[off] | b[off + 1] << 8 | b[off + 2] << 16 | b[off + 3] << 24);
+  };
+  auto fl = [&](int off) {
+    float v;
+    std::memcpy(&v, b + off, 4);
+    return v;
+  };
+  EXPECT_EQ(b[0], 1);
+  EXPECT_EQ(b[1], 0);
+  EXPECT_EQ(b[8], 7);
+  EXPECT_EQ(b[9], 1);
+  EXPECT_EQ(b[10], 0xEE);
+  EXPECT_EQ(le32(16), 8u);
+  EXPECT_EQ(le32(20), 2000u);
+  EXPECT_EQ(le32(40), 0xFFFFFFFDu);
+  EXPECT_EQ(le32(44), 4u);
+  EXPECT_FLOAT_EQ(fl(48 + 8 * 3), 0.25f);
+  EXPECT_FLOAT_EQ(fl(52 + 8 * 3), 0.75f);
+  EXPECT_EQ(le32(128), 0x01020304u);
+  EXPECT_EQ(b[132], 0xEE);
+  EXPECT_FLOAT_EQ(fl(140), 0.5f);
+  EXPECT_FLOAT_EQ(fl(144), 0.25f);
+  EXPECT_FLOAT_EQ(fl(148), 0.125f);
+  EXPECT_FLOAT_EQ(fl(152), 1.0f);
+  EXPECT_EQ(b[156], 0);
+  // The next frame has no alarm: byte 0 clears, the alarm fields keep their values.
+  ASSERT_EQ(f.Process(grey.data()), kSmdOk);
+  EXPECT_EQ(b[0], 0);
+  EXPECT_EQ(b[8], 7);
+  EXPECT_EQ(le32(128), 0x01020304u);
+}
+
+TEST(SmdApi, ResetKeepsConfigurationAndIdCounter) {
+  SmdFixture f;
+  ASSERT_EQ(f.SetParam(7, 5), kSmdOk);
+  f.handle->tracker->id_counter = 12;
+  f.handle->targets[4].active = 1;
+  f.handle->bg->n = 100;
+  f.handle->tracker->map[77] = 3;
+  ASSERT_EQ(ZEVSMD_SetConfig(f.handle, SMD_KEY_RESET, nullptr, 0), kSmdOk);
+  EXPECT_EQ(f.handle->bg->n, 0u);
+  EXPECT_EQ(f.handle->targets[4].active, 0);
+  EXPECT_EQ(f.handle->tracker->map[77], 128);
+  EXPECT_EQ(f.handle->tracker->id_counter, 12u);
+  EXPECT_EQ(f.GetParam(7), 5);
+}
+
+}  // namespace

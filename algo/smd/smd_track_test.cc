@@ -194,3 +194,53 @@ TEST(SmdTracking, TransposeTables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SmdTracking, BorderRule) {
+  struct Case {
+    bool rule_on;
+    bool with_blob;
+    bool fg_in_box;
+    bool active_after;
+  };
+  // A target at the left edge: lost -> deleted; with a blob it takes the blob's box.
+  const Case cases[] = {{false, false, false, true}, {true, false, false, false},
+                        {true, true, true, true}};
+  for (const Case& c : cases) {
+    Tracking f;
+    ASSERT_EQ(f.SetParam(0x20000, c.rule_on ? 1 : 0), kSmdOk);
+    f.Place(0, 1, 3, 60, 5, 8);
+    f.ClearFrame();
+    if (c.with_blob) f.AddBlob(4, 60, 5, 8);
+    SmdTrackFrame(f.handle);
+    const SmdTrack& t = f.handle->targets[0];
+    EXPECT_EQ(t.active != 0, c.active_after) << c.rule_on << c.with_blob;
+    if (c.rule_on && c.active_after) {
+      EXPECT_EQ(t.flags & SMD_F_BORDER, SMD_F_BORDER);
+      EXPECT_EQ(t.border_count, 1);
+    }
+  }
+}
+
+TEST(SmdTracking, StraightPathConfirmsSteadyWalker) {
+  // A class-1 target in state 1 walking 2 pixels a frame becomes state 3 once it has 7
+  // or more earlier points on a straight, uniform path longer than its limit.
+  Tracking f;
+  SmdTrack& t = f.Place(0, 1, 20, 60, 3, 6);
+  t.state = 1;
+  t.hist.count = 1;
+  t.create_x = 20;
+  t.create_y = 60;
+  int confirmed = -1;
+  for (int frame = 1; frame <= 30 && confirmed < 0; ++frame) {
+    f.ClearFrame();
+    f.AddBlob(20 + 2 * frame, 60, 3, 6);
+    SmdTrackFrame(f.handle);
+    if (f.handle->targets[0].state == 3) confirmed = frame;
+  }
+  // N = 7 points back: D = 14^2 = 196 > min(9 x 9, 225) = 81, error 0 < 196 >> 3.
+  EXPECT_EQ(confirmed, 7);
+}
+
+}  // namespace
