@@ -279,6 +279,50 @@ TEST(IvsMatcher, KeptBlockJoinsAcrossStreams) {
   EXPECT_TRUE(m.hits.v.empty());
 }
 
+TEST(IvsMatcher, IndexStreamRegionKinds) {
+  struct Case {
+    const char* what;
+    float left;
+    uint32_t kind;
+    int32_t param;
+    size_t hits;
+  };
+  // The walker's centre moves from x = 0.075 to 0.665, 0.01 a point.
+  const Case cases[] = {{"enter", 0.5f, 2, 0, 1},  {"leave", 0.5f, 4, 0, 0},
+                        {"stay short", 0.5f, 8, 1, 0}, {"stay long", 0.3f, 8, 1, 1},
+                        {"stay longer than asked", 0.3f, 8, 2, 0}};
+  for (const Case& c : cases) {
+    Matcher m;
+    IvsRule r = SearchRegion(1, c.left, 0.0f, 1.0f, 1.0f, 50, c.kind);
+    r.direction = c.param;
+    ASSERT_EQ(m.Rules({r}), kIvsOk) << c.what;
+    ASSERT_EQ(m.Feed(IndexStream(4, 0, 60), 0, 0, 0xFFFFFFFF), kIvsOk) << c.what;
+    EXPECT_EQ(m.hits.v.size(), c.hits) << c.what;
+  }
+}
+
+TEST(IvsMatcher, FiltersNeedTheirFields) {
+  // The motion detector's blocks carry no motion values: with the motion filter on
+  // nothing hits; clearing the filters brings the hit back.
+  Matcher m;
+  ASSERT_EQ(m.Rules({SearchLine(1, 0.5f, 0.0f, 0.5f, 1.0f)}), kIvsOk);
+  const int16_t motion[4] = {100, 0, 20, 0};
+  ASSERT_EQ(IVSSEARCH_SetConfig(m.h, IVS_KEY_MOTION, motion, 8), kIvsOk);
+  const auto blk = TrackBlock(5, 100, 0, 400, {{30000, 20000, 8000, 8000}});
+  ASSERT_EQ(m.Feed(Vigh(100, 0, {blk})), kIvsOk);
+  EXPECT_TRUE(m.hits.v.empty());
+  const uint32_t colour[2] = {2, 10};
+  ASSERT_EQ(IVSSEARCH_SetConfig(m.h, IVS_KEY_CLEAR, nullptr, 0), kIvsOk);
+  ASSERT_EQ(m.Rules({SearchLine(1, 0.5f, 0.0f, 0.5f, 1.0f)}), kIvsOk);
+  ASSERT_EQ(IVSSEARCH_SetConfig(m.h, IVS_KEY_COLOUR, colour, 8), kIvsOk);
+  ASSERT_EQ(m.Feed(Vigh(100, 0, {blk})), kIvsOk);
+  EXPECT_TRUE(m.hits.v.empty());
+  ASSERT_EQ(IVSSEARCH_SetConfig(m.h, IVS_KEY_CLEAR, nullptr, 0), kIvsOk);
+  ASSERT_EQ(m.Rules({SearchLine(1, 0.5f, 0.0f, 0.5f, 1.0f)}), kIvsOk);
+  ASSERT_EQ(m.Feed(Vigh(100, 0, {blk})), kIvsOk);
+  EXPECT_EQ(m.hits.v.size(), 1u);
+}
+
 TEST(IvsMatcher, BlockFields) {
   Matcher m;
   const auto blk = TrackBlock(0x0A0B0C0D, 1401969600, 250, 80, {{1, 2, 3, 4}, {5, 6, 7, 8}});
