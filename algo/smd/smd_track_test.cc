@@ -244,3 +244,31 @@ TEST(SmdTracking, StraightPathConfirmsSteadyWalker) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SmdTracking, ChainCopiedOnSecondExtension) {
+  Tracking f;
+  f.ClearFrame();
+  f.AddBlob(40, 60, 4, 6);
+  SmdNewTargets(f.handle);
+  ASSERT_EQ(f.handle->tracker->chain_count, 1u);
+  f.ClearFrame();
+  f.AddBlob(42, 60, 4, 6);   // extends the chain
+  f.AddBlob(44, 62, 4, 6);   // overlaps the same newest blob: a copy takes it
+  f.AddBlob(120, 30, 4, 6);  // overlaps nothing: a chain of its own
+  SmdNewTargets(f.handle);
+  const SmdTracker* tr = f.handle->tracker;
+  ASSERT_EQ(tr->chain_count, 3u);
+  EXPECT_EQ(tr->chain[0].len, 1);
+  EXPECT_EQ(tr->chain[1].len, 1);
+  EXPECT_EQ(tr->chain[1].ref[0], tr->chain[0].ref[0]);
+  EXPECT_NE(tr->chain[1].cur, tr->chain[0].cur);
+  EXPECT_EQ(tr->chain[2].len, 0);
+  // A frame without those blobs removes every chain.
+  f.ClearFrame();
+  SmdNewTargets(f.handle);
+  EXPECT_EQ(tr->chain_count, 0u);
+}
+
+}  // namespace
