@@ -1,7 +1,6 @@
 // Whole frames from the scene renderer through the library.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,26 +29,13 @@ struct SceneRun : SmdFixture {
   const Scene* scene;
   std::vector<uint8_t> grey = std::vector<uint8_t>(kW * kH);
   explicit SceneRun(const char* name) : scene(SceneFind(name)) {}
-  std::vector<FrameOut> Run(uint32_t frames, bool verbose = false) {
+  std::vector<FrameOut> Run(uint32_t frames) {
     std::vector<FrameOut> out;
     for (uint32_t n = 0; n < frames; ++n) {
       SceneRenderGrey(*scene, n, kW, kH, grey.data());
       EXPECT_EQ(Process(grey.data()), kSmdOk);
       FrameOut o{res.target_num, {}, res.alarm == 1, res.rule_id, res.target_id, res.track_ready == 1};
       for (int k = 0; k < res.target_num; ++k) o.ids.push_back(res.target[k].id);
-      if (verbose) {
-        int act = 0;
-        for (int i = 0; i < 30; ++i) act += handle->targets[i].active;
-        std::printf("%u blobs %d active %d reported %d alarm %d", n, handle->blobs->count, act,
-                    res.target_num, res.alarm);
-        for (int i = 0; i < 30; ++i)
-          if (handle->targets[i].active)
-            std::printf(" [%u %d,%d %dx%d st%u mv%d seen%d]", handle->targets[i].id,
-                        handle->targets[i].cx, handle->targets[i].cy, handle->targets[i].hw,
-                        handle->targets[i].hh, handle->targets[i].state, handle->targets[i].moving,
-                        handle->targets[i].seen);
-        std::printf("\n");
-      }
       out.push_back(o);
     }
     return out;
@@ -171,14 +157,6 @@ TEST(SmdScene, ManyObjectsKeepSixtyBlobsAndThirtyTargets) {
   int active = 0;
   for (int i = 0; i < kSmdMaxTargets; ++i) active += r.handle->targets[i].active;
   EXPECT_EQ(active, 30);
-}
-
-TEST(SmdScene, Explore) {
-  const char* name = std::getenv("SMD_SCENE");
-  if (!name) GTEST_SKIP();
-  SceneRun r(name);
-  if (const char* w = std::getenv("SMD_WINDOW")) r.SetParam(0x11001, std::atoi(w));
-  r.Run(320, true);
 }
 
 }  // namespace
