@@ -323,6 +323,49 @@ TEST(IvsMatcher, FiltersNeedTheirFields) {
   EXPECT_EQ(m.hits.v.size(), 1u);
 }
 
+TEST(IvsMatcher, JoinAcrossStreamsFindsTheCrossing) {
+  // The first stream's 30 points stop short of x = 0.5 and are kept (their last 25); the
+  // second stream's block continues the track across the line. Joined they hit, named
+  // by the kept segment's first time.
+  Matcher m;
+  ASSERT_EQ(m.Rules({SearchLine(1, 0.5f, 0.0f, 0.5f, 1.0f)}), kIvsOk);
+  ASSERT_EQ(m.Feed(IndexStream(4, 0, 30, 10), 0, 0, 100), kIvsOk);
+  EXPECT_TRUE(m.hits.v.empty());
+  const auto* rec = IvsRecords(m.h);
+  const IvsTargetRecord* kept = nullptr;
+  for (int k = 0; k < kIvsRecords; ++k)
+    if (rec[k].state == 1) kept = &rec[k];
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->count, 25);
+  EXPECT_EQ(kept->first_time, 0u);
+  // The continuation: 30 more points from x = 0.35 on, 1.2 s later in the stream.
+  std::vector<uint8_t> out(4096);
+  SearchFixture b(1);
+  IVSSEARCH_InitIndexBuf(b.h, out.data(), static_cast<uint32_t>(out.size()));
+  for (int i = 0; i <= 30; ++i) {
+    IvsIndexInput in = FrameInput(1200 + 40 * i, {});
+    if (i < 30) {
+      IvsTarget& t = in.targets.target[in.targets.count++];
+      t.id = 4;
+      t.x = 0.35f + 0.01f * i;
+      t.y = 0.4f;
+      t.w = 0.05f;
+      t.h = 0.2f;
+    }
+    in.period_end = i == 30;
+    IVSSEARCH_InputData(b.h, &in, sizeof in);
+  }
+  uint8_t* buf;
+  uint32_t len;
+  IVSSEARCH_GetInfo(b.h, &buf, &len);
+  out.resize(len);
+  ASSERT_EQ(m.Feed(out, 1200, 0, 100), kIvsOk);
+  ASSERT_GE(m.hits.v.size(), 1u);
+  // The joined track's first time is the kept segment's (0): 0 s, 0 ms.
+  EXPECT_EQ(m.hits.v[0].first, 0u);
+  EXPECT_EQ(m.hits.v[0].second, 0u);
+}
+
 TEST(IvsMatcher, BlockFields) {
   Matcher m;
   const auto blk = TrackBlock(0x0A0B0C0D, 1401969600, 250, 80, {{1, 2, 3, 4}, {5, 6, 7, 8}});

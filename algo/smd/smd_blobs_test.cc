@@ -148,3 +148,31 @@ TEST(SmdBlobs, ChainCodeTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SmdBlobs, SplitSegmentDroppedWhenListFull) {
+  // 59 small squares and one wide blob with two bands of raw-free columns: the list has
+  // room for one more blob only, so of the wide blob's further segments one is dropped.
+  for (int squares : {57, 59}) {
+    BlobRun r;
+    ASSERT_EQ(r.f.SetParam(13, 1), kSmdOk);
+    Plane fg;
+    for (int i = 0; i < squares; ++i) {
+      const int x = 2 + (i % 15) * 10, y = 2 + (i / 15) * 10;
+      fg.Fill(x, y, x + 4, y + 4);
+    }
+    fg.Fill(2, 70, 157, 90);
+    uint8_t* raw = r.f.handle->bg->raw_mask;
+    std::memset(raw, 0, kW * kH);
+    for (int y = 70; y <= 90; ++y)
+      for (int x = 30; x <= 60; ++x) raw[y * kW + x] = raw[y * kW + x + 50] = 1;
+    SmdBlobList* l = r.Run(fg);
+    EXPECT_EQ(l->count, 60) << squares;
+    int wide = 0;
+    for (int i = 0; i < l->count; ++i) wide += l->blob[i].cy > 60;
+    EXPECT_EQ(wide, squares == 57 ? 3 : 1) << squares;
+  }
+}
+
+}  // namespace
