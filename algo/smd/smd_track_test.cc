@@ -272,3 +272,33 @@ TEST(SmdTracking, ChainCopiedOnSecondExtension) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SmdTracking, StateTwoConfirmsAndLowersTheMapOverTheSeedBox) {
+  Tracking f;
+  SmdTrack& t = f.Place(0, 1, 80, 60, 3, 6);
+  t.state = 2;
+  t.hist.count = 29;
+  for (int k = 0; k < 29; ++k) {
+    t.hist.pt[k][0] = static_cast<int16_t>(80 - 2 * k);
+    t.hist.pt[k][1] = 60;
+  }
+  t.create_x = 80 - 2 * 28;
+  t.create_y = 60;
+  t.hist.seed_left = 10;
+  t.hist.seed_right = 20;
+  t.hist.seed_top = 50;
+  t.hist.seed_bottom = 70;
+  f.ClearFrame();
+  f.AddBlob(82, 60, 3, 6);
+  SmdTrackFrame(f.handle);
+  EXPECT_EQ(f.handle->targets[0].state, 3u);
+  const uint8_t* map = f.handle->tracker->map;
+  EXPECT_EQ(map[55 * kW + 15], 127);
+  EXPECT_EQ(map[50 * kW + 10], 127);
+  EXPECT_EQ(map[71 * kW + 15], 128);
+  EXPECT_EQ(map[60 * kW + 82], 128);
+}
+
+}  // namespace
