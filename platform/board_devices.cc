@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -21,11 +22,16 @@ namespace {
 
 enum DevKind { kHdAd, kSdAd, kNvp, kI2c, kZevio, kCx259, kMv4101 };
 
+// The log lines go straight to the run's board log file; the process keeps only
+// where the file stood at the last clear, so a long run holds nothing that grows.
 struct LogState {
   std::mutex lock;
-  std::vector<std::string> lines;
+  std::string clearedPath;   // the log file at the last clear
+  long clearedAt = 0;        // and its size then
   std::map<uint64_t, uint32_t> i2cWritten;  // addr << 32 | reg
 };
+
+std::string LogPath() { return RunPath(("chip" + std::to_string(LocalChipId()) + ".board.log").c_str()); }
 
 LogState& Log() {
   static LogState* s = new LogState;
@@ -35,7 +41,6 @@ LogState& Log() {
 void LogLine(const std::string& line) {
   LogState& s = Log();
   std::lock_guard<std::mutex> g(s.lock);
-  s.lines.push_back(line);
   AppendChipLog("board", line);
 }
 
@@ -248,13 +253,21 @@ std::unique_ptr<SimDevice> BoardDeviceOpen(const char* path, int) {
 std::vector<std::string> BoardDevLog() {
   LogState& s = Log();
   std::lock_guard<std::mutex> g(s.lock);
-  return s.lines;
+  const std::string path = LogPath();
+  std::vector<std::string> lines;
+  std::ifstream f(path);
+  if (!f) return lines;
+  if (path == s.clearedPath) f.seekg(s.clearedAt);
+  for (std::string l; std::getline(f, l);) lines.push_back(l);
+  return lines;
 }
 
 void BoardDevLogClear() {
   LogState& s = Log();
   std::lock_guard<std::mutex> g(s.lock);
-  s.lines.clear();
+  s.clearedPath = LogPath();
+  std::ifstream f(s.clearedPath, std::ios::ate);
+  s.clearedAt = f ? static_cast<long>(f.tellg()) : 0;
   s.i2cWritten.clear();
 }
 

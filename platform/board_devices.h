@@ -16,8 +16,8 @@ namespace plat {
 extern const char* const kBoardDevicePaths[];
 std::unique_ptr<SimDevice> BoardDeviceOpen(const char* path, int flags);
 
-// The log lines of this process, oldest first ("open P", "ioctl P 0xCODE BYTES",
-// "close P").
+// The log lines since the last clear, oldest first ("open P", "ioctl P 0xCODE BYTES",
+// "close P"), read back from the run's board log (nothing is kept in memory).
 std::vector<std::string> BoardDevLog();
 void BoardDevLogClear();
 

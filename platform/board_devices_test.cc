@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <utility>
 
 #include "platform/board_profile.h"
 #include "platform/mpi_sys_test_fixture.h"
 
+// Bytes the allocator hands out now (the sanitizers' own count in a sanitized build).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace {
+
+size_t HeapInUse() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  return mallinfo2().uordblks;
+}
 
 class BoardDevicesTest : public PhysRunFixture {
  protected:
@@ -75,6 +85,26 @@ TEST_F(BoardDevicesTest, CoaxCameraToldToMoveToTwoPointZeroReportsTypeTwo) {
     }
     EXPECT_EQ(camTypes(), std::make_pair(static_cast<uint8_t>(third == 0x87 ? 2 : 1), uint8_t{1}));
   }
+}
+
+TEST_F(BoardDevicesTest, DeviceLogGoesToTheFileAndKeepsNothingInMemory) {
+  // A recording chip asks its decoder chip several times a second for hours: the
+  // heap stays where it was, and the lines are all in the run's board log.
+  auto ask = [&](int n) {
+    for (int i = 0; i < n; ++i) Format(0x16, static_cast<uint32_t>(i % 4));
+  };
+  ask(200);  // first use of the streams and the board state
+  const size_t before = HeapInUse();
+  ask(20000);  // about 1.3 MB of log lines
+  const size_t after = HeapInUse();
+  EXPECT_LT(after, before + 64 * 1024) << "the device log grows in memory";
+  const std::vector<std::string> log = plat::BoardDevLog();
+  ASSERT_EQ(log.size(), 1u + 20200u);  // the open and every request
+  EXPECT_EQ(log.front(), "open /dev/tvidev");
+  EXPECT_EQ(log.back(), "ioctl /dev/tvidev 0x40107416 0000000003000000ee00000000000000");
+  plat::BoardDevLogClear();
+  ask(1);
+  EXPECT_EQ(plat::BoardDevLog().size(), 1u);
 }
 
 }  // namespace
