@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/board_profile.h"
+#include "platform/board_route.h"
 #include "platform/run_env.h"
 
 namespace plat {
@@ -135,6 +136,7 @@ class BoardDev : public SimDevice {
       case kNvp: return NvpAnswer(req, arg);
       case kI2c: return I2cAnswer(req, arg);
       case kCx259: return CxAnswer(req, arg);
+      case kZevio: return GpioAnswer(req, arg);
       default: return 0;
     }
   }
@@ -163,6 +165,10 @@ class BoardDev : public SimDevice {
           t[chip * 12 + 4 + p] = static_cast<uint8_t>(has ? TviNormOfCam(cam) : 0xFF);
           t[chip * 12 + 8 + p] = static_cast<uint8_t>(has ? cam.camType : 0);
         }
+    } else if (nr == 0x21) {
+      BoardRouteMux(static_cast<const uint8_t*>(arg));
+    } else if (nr == 0x14) {
+      OutputSwitch(arg);
     } else if (nr == 0x15) {
       auto* b = static_cast<uint8_t*>(arg);
       BoardCoaxSent(b[0], b[1], b + 5);
@@ -173,7 +179,19 @@ class BoardDev : public SimDevice {
     return 0;
   }
 
+  // Request 0x14: {chip, port, on, side}.
+  static void OutputSwitch(const void* arg) { BoardRouteOutput(Rd32(arg, 0), Rd32(arg, 4), Rd32(arg, 8), Rd32(arg, 12)); }
+
+  static int GpioAnswer(unsigned long req, void* arg) {
+    if ((req & 0xFF) != 0x01) return 0;
+    uint16_t word;
+    std::memcpy(&word, arg, 2);
+    BoardRouteGpio(word);
+    return 0;
+  }
+
   static int SdAnswer(unsigned long req, void* arg) {
+    if ((req & 0xFF) == 0x14) OutputSwitch(arg);
     if ((req & 0xFF) != 0x0F) return 0;
     uint32_t chip = Rd32(arg, 0);
     for (uint32_t p = 0; p < 8; ++p) {

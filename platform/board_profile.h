@@ -7,6 +7,15 @@
 //   build B                            build byte of the HD decoder chip
 //   i2c ADDR REG VALUE                 an I2C register's value
 //   absent PATH                        a device node that does not open
+//   videv D chip=C [hd=P] [sd=Q] [gpio=ROW:BIT:SDLEVEL] chn=N0[,N1,N2,N3]
+//                                      VI device D takes output port P of the
+//                                      HD side or Q of the SD side of decoder
+//                                      chip C, chosen by the path GPIO (the SD
+//                                      side while the GPIO is at SDLEVEL); its
+//                                      ways 0-3 are VI channels N0 to N3. With
+//                                      videv lines a camera reaches the VI channel
+//                                      the chips route it to (BoardCamOnWay); without
+//                                      them, its fixed vi= channel.
 //   at MS EVENT                        EVENT happens MS milliseconds after the
 //                                      board was first read
 //
@@ -52,8 +61,19 @@ struct BoardI2cReg {
   uint32_t addr, reg, value;
 };
 
+// One VI device's wiring to the decoder chips' output ports.
+struct BoardViDevWire {
+  uint32_t dev = 0;
+  uint32_t chip = 0;
+  int32_t hdPort = -1, sdPort = -1;  // -1: not wired
+  bool hasGpio = false;
+  uint32_t gpioRow = 0, gpioBit = 0, gpioSdLevel = 0;
+  int32_t chns[4] = {-1, -1, -1, -1};  // VI channel of each way
+};
+
 struct BoardProfileSim {
   std::vector<BoardCam> cams;
+  std::vector<BoardViDevWire> viDevs;
   uint32_t build = 1;
   std::vector<BoardI2cReg> i2c;
   std::vector<std::string> absent;
