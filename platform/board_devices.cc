@@ -112,6 +112,14 @@ uint32_t TviNormOfCam(const BoardCam& c) {
   return 0xFF;
 }
 
+// The NVP6124 format bit of a standard (0: none it reports).
+uint32_t NvpFormatOfVs(uint32_t vs) {
+  static constexpr uint8_t kBitVs[][2] = {{16, 9}, {32, 8}, {4, 7}, {8, 6}, {64, 14}, {128, 13}, {2, 4}, {1, 3}};
+  for (const auto& bv : kBitVs)
+    if (bv[1] == vs) return bv[0];
+  return 0;
+}
+
 bool CamPresent(const BoardCam* c) { return c && c->present; }
 
 // The HD-side camera at chip/chn, as `cam` (null when there is none).
@@ -204,6 +212,16 @@ class BoardDev : public SimDevice {
   }
 
   static int NvpAnswer(unsigned long req, void* arg) {
+    if (req == 8) {
+      // The status record: word 16 + port the format bit of the AHD camera on that
+      // port (chip port / 4, input port % 4); 0 where the chip decodes nothing.
+      std::memset(arg, 0, 128);
+      for (uint32_t port = 0; port < 16; ++port) {
+        BoardCam cam;
+        if (BoardCamAtPort(port / 4, port % 4, false, &cam) && cam.present && cam.family == kCamAhd)
+          Wr32(arg, 4 * (16 + port), NvpFormatOfVs(cam.vs));
+      }
+    }
     if (req == 9) {
       uint32_t lost = 0;
       for (uint32_t port = 0; port < 32; ++port) {

@@ -87,6 +87,22 @@ TEST_F(BoardDevicesTest, CoaxCameraToldToMoveToTwoPointZeroReportsTypeTwo) {
   }
 }
 
+TEST_F(BoardDevicesTest, NvpStatusRecordNamesEachAhdCamerasFormat) {
+  // Word 16 + port of request 8: the format bit of the AHD camera on that port (720p
+  // 30 Hz: 4, 1080p 25 Hz: 128); a TVI camera and an empty port read 0.
+  auto nvp = plat::BoardDeviceOpen("/dev/nc_vdec", 2);
+  ASSERT_TRUE(nvp);
+  uint32_t rec[32];
+  std::memset(rec, 0xEE, sizeof(rec));
+  ASSERT_EQ(nvp->Ioctl(8, rec), 0);
+  const uint32_t want[4] = {4, 0, 128, 0};
+  for (uint32_t port = 0; port < 4; ++port) EXPECT_EQ(rec[16 + port], want[port]) << "port " << port;
+  EXPECT_EQ(rec[0], 0u);
+  uint32_t lost = 0;
+  ASSERT_EQ(nvp->Ioctl(9, &lost), 0);
+  EXPECT_EQ(lost & 0xF, 0x8u);
+}
+
 TEST_F(BoardDevicesTest, DeviceLogGoesToTheFileAndKeepsNothingInMemory) {
   // A recording chip asks its decoder chip several times a second for hours: the
   // heap stays where it was, and the lines are all in the run's board log.
