@@ -30,6 +30,7 @@ struct LogState {
   std::string clearedPath;   // the log file at the last clear
   long clearedAt = 0;        // and its size then
   std::map<uint64_t, uint32_t> i2cWritten;  // addr << 32 | reg
+  std::map<uint32_t, uint8_t> eqPass;       // chip << 8 | chn -> detection pass running (mode)
 };
 
 std::string LogPath() { return RunPath(("chip" + std::to_string(LocalChipId()) + ".board.log").c_str()); }
@@ -173,6 +174,8 @@ class BoardDev : public SimDevice {
           t[chip * 12 + 4 + p] = static_cast<uint8_t>(has ? TviNormOfCam(cam) : 0xFF);
           t[chip * 12 + 8 + p] = static_cast<uint8_t>(has ? cam.camType : 0);
         }
+    } else if (nr == 0x1B || nr == 0x1C) {
+      EqAnswer(nr == 0x1C, static_cast<uint8_t*>(arg));
     } else if (nr == 0x21) {
       BoardRouteMux(static_cast<const uint8_t*>(arg));
     } else if (nr == 0x14) {
@@ -185,6 +188,33 @@ class BoardDev : public SimDevice {
       if (!BoardCoaxReply(b[0], b[1], b + 5)) return -1;
     }
     return 0;
+  }
+
+  // The equaliser requests, {chip, chn, value, mode, variant}. A write with mode 3,
+  // 4 or 6 starts a detection pass (standard, high gain, alternative high gain), one
+  // with mode 0 applies the value and ends any pass. A read in a pass's mode answers
+  // the cable's EQ value (the camera's eq=, 0 without a signal); a read in a detection
+  // mode with no such pass running (never started, or the camera went away meanwhile)
+  // answers mode 5: start the pass again. A read in mode 0 answers the value.
+  static void EqAnswer(bool write, uint8_t* b) {
+    BoardCam cam;
+    const bool sig = BoardCamAtPort(b[0], b[1], false, &cam) && cam.present;
+    const uint32_t key = static_cast<uint32_t>(b[0]) << 8 | b[1];
+    LogState& s = Log();
+    std::lock_guard<std::mutex> g(s.lock);
+    const bool detect = b[3] == 3 || b[3] == 4 || b[3] == 6;
+    if (write) {
+      if (detect) s.eqPass[key] = b[3];
+      else s.eqPass.erase(key);
+      return;
+    }
+    if (!sig) s.eqPass.erase(key);
+    auto it = s.eqPass.find(key);
+    if (detect && (it == s.eqPass.end() || it->second != b[3])) {
+      b[3] = 5;
+      return;
+    }
+    b[2] = static_cast<uint8_t>(sig ? cam.eq : 0);
   }
 
   // Request 0x14: {chip, port, on, side}.
@@ -305,6 +335,7 @@ void BoardDevLogClear() {
   std::ifstream f(s.clearedPath, std::ios::ate);
   s.clearedAt = f ? static_cast<long>(f.tellg()) : 0;
   s.i2cWritten.clear();
+  s.eqPass.clear();
 }
 
 }  // namespace plat
