@@ -121,6 +121,21 @@ uint32_t NvpFormatOfVs(uint32_t vs) {
   return 0;
 }
 
+// The format code an SDI receiver reports for a standard: family in bits 0-1 (1
+// 720p, 3 1080), rate code in bits 2-4; 0 for a standard it does not name.
+uint32_t SdiFormatOfVs(uint32_t vs) {
+  static constexpr uint8_t kCodeVs[][2] = {{1 | 2 << 2, 6},  {1 | 3 << 2, 7},  {1 | 6 << 2, 8},  {1 | 7 << 2, 9},
+                                           {3 | 1 << 2, 12}, {3 | 2 << 2, 13}, {3 | 3 << 2, 14}, {3 | 4 << 2, 10},
+                                           {3 | 5 << 2, 11}, {3 | 6 << 2, 15}, {3 | 7 << 2, 16}};
+  for (const auto& cv : kCodeVs)
+    if (cv[1] == vs) return cv[0];
+  return 0;
+}
+
+// An SDI receiver's 16-bit status register: locked (bit 15) and the standard, 0
+// without a signal.
+uint32_t SdiStatusOf(const BoardCam& c) { return c.present ? 0x8000u | c.vs : 0; }
+
 bool CamPresent(const BoardCam* c) { return c && c->present; }
 
 // The HD-side camera at chip/chn, as `cam` (null when there is none).
@@ -146,6 +161,7 @@ class BoardDev : public SimDevice {
       case kI2c: return I2cAnswer(req, arg);
       case kCx259: return CxAnswer(req, arg);
       case kZevio: return GpioAnswer(req, arg);
+      case kMv4101: return Mv4101Answer(req, arg);
       default: return 0;
     }
   }
@@ -276,11 +292,27 @@ class BoardDev : public SimDevice {
     uint32_t v = 0;
     if (auto it = s.i2cWritten.find(key); it != s.i2cWritten.end()) {
       v = it->second;
-    } else {
-      for (const BoardI2cReg& r : Board().i2c)
-        if (r.addr == b[0] && r.reg == Rd32(arg, 4)) v = r.value;
+    } else if (!I2cLine(b[0], Rd32(arg, 4), &v)) {
+      v = SdiRxStatus(b[0], Rd32(arg, 4));
     }
     Wr32(arg, 12, v & 0xFF);
+    return 0;
+  }
+
+  static bool I2cLine(uint32_t addr, uint32_t reg, uint32_t* v) {
+    bool found = false;
+    for (const BoardI2cReg& r : Board().i2c)
+      if (r.addr == addr && r.reg == reg) *v = r.value, found = true;
+    return found;
+  }
+
+  // Register `reg` of an SDI receiver: the status byte of its input `reg`.
+  static uint32_t SdiRxStatus(uint32_t addr, uint32_t reg) {
+    for (const BoardI2cReg& rx : Board().sdiRx) {
+      BoardCam cam;
+      if (rx.addr == addr && reg < 4 && BoardCamAtPort(rx.reg, reg, false, &cam))
+        return (cam.present ? 0x20u : 0) | SdiFormatOfVs(cam.vs);
+    }
     return 0;
   }
 
@@ -295,8 +327,36 @@ class BoardDev : public SimDevice {
       BoardCam cam;
       const BoardCam* c = HdCam(arg, &cam);
       Wr32(arg, 8, nr == 0x04 ? CamPresent(c) : CamPresent(c) ? Cx25930FormatOfVs(c->vs) : 0);
-    } else if (nr == 0x01 || nr == 0x08) {
+    } else if (nr == 0x01) {
+      // The receiver's SDI status register 0x30C0 + 0x1000 x input of each chip.
+      const uint32_t reg = Rd32(arg, 4);
+      BoardCam cam;
+      const bool status = reg >= 0x30C0 && (reg - 0x30C0) % 0x1000 == 0 && (reg - 0x30C0) / 0x1000 < 4;
+      Wr32(arg, 8, status && BoardCamAtPort(Rd32(arg, 0), (reg - 0x30C0) / 0x1000, false, &cam) ? SdiStatusOf(cam) : 0);
+    } else if (nr == 0x08) {
       Wr32(arg, 8, 0);
+    }
+    return 0;
+  }
+
+  // The MV4101B receivers, one device per four inputs ("/dev/mv4101dev" serves the
+  // first four): 245 the input's standard and loss (words 1 and 5), 246 its SDI
+  // status register 0x80 + 0x100 x input, as u16 at byte 200.
+  int Mv4101Answer(unsigned long req, void* arg) const {
+    const std::string suffix = path_.substr(std::strlen("/dev/mv4101dev"));
+    const uint32_t dev = suffix.empty() ? 0 : static_cast<uint32_t>(suffix[0] - '0');
+    uint16_t start;
+    std::memcpy(&start, arg, 2);
+    BoardCam cam;
+    if (req == 245) {
+      const bool has = start < 4 && BoardCamAtPort(dev, start, false, &cam) && cam.present;
+      Wr32(arg, 4, has ? cam.vs : 0);
+      Wr32(arg, 20, !has);
+    } else if (req == 246) {
+      const uint32_t in = (start - 0x80u) / 0x100u;
+      const bool reg = start >= 0x80 && (start - 0x80) % 0x100 == 0 && in < 4;
+      const uint16_t v = static_cast<uint16_t>(reg && BoardCamAtPort(dev, in, false, &cam) ? SdiStatusOf(cam) : 0);
+      std::memcpy(static_cast<uint8_t*>(arg) + 200, &v, 2);
     }
     return 0;
   }

@@ -254,6 +254,11 @@ BoardProfileSim ParseBoardProfileSim(const std::string& text, std::string* err) 
       BoardProfileSim probe = b;  // the event must make sense on the board so far
       ok = ok && ApplyEventTo(probe, nullptr, ev.line, &why) == 0;
       if (ok) b.timeline.push_back(ev);
+    } else if (kind == "sdirx") {
+      std::string a, c;
+      BoardI2cReg rx{};
+      ok = (in >> a >> c) && ParseNum(a, &rx.addr) && ParseNum(c, &rx.reg) && rx.addr < 256;
+      if (ok) b.sdiRx.push_back(rx);
     } else if (kind == "videv") {
       BoardViDevWire d;
       ok = ParseViDev(in, &d);

@@ -6,6 +6,11 @@
 //       [yuv=PATH fmt=nv12|nv16]       a camera (one line)
 //   build B                            build byte of the HD decoder chip
 //   i2c ADDR REG VALUE                 an I2C register's value
+//   sdirx ADDR CHIP                    the SDI receiver at I2C address ADDR serves the
+//                                      cameras of decoder chip CHIP: its register N
+//                                      (0-3) is input N's status byte (bit 5 locked,
+//                                      bits 0-4 the format code); an i2c line of the
+//                                      same register comes first
 //   absent PATH                        a device node that does not open
 //   videv D chip=C [hd=P] [sd=Q] [gpio=ROW:BIT:SDLEVEL] chn=N0[,N1,N2,N3]
 //                                      VI device D takes output port P of the
@@ -76,6 +81,7 @@ struct BoardProfileSim {
   std::vector<BoardViDevWire> viDevs;
   uint32_t build = 1;
   std::vector<BoardI2cReg> i2c;
+  std::vector<BoardI2cReg> sdiRx;  // {addr, chip, -}
   std::vector<std::string> absent;
   std::vector<BoardEvent> timeline;  // in profile order
 };

@@ -138,4 +138,36 @@ TEST_F(BoardRouteTest, ChipRequestsRouteAndTheCapturedPictureCarriesTheCamera) {
   EXPECT_EQ(log.str(), "chn 13 cam 2\nchn 13 no camera\n");
 }
 
+TEST(BoardWiringProfile, ParsesAndRefusesLines) {
+  std::string err;
+  plat::BoardProfileSim b = plat::ParseBoardProfileSim(
+      "videv 1 chip=1 hd=1 sd=2 gpio=8:3:0 chn=4,5\nvidev 2 chip=0 sd=1 chn=8\nsdirx 0x42 3\n", &err);
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(b.viDevs.size(), 2u);
+  const plat::BoardViDevWire& w = b.viDevs[0];
+  EXPECT_EQ(w.dev, 1u);
+  EXPECT_EQ(w.chip, 1u);
+  EXPECT_EQ(w.hdPort, 1);
+  EXPECT_EQ(w.sdPort, 2);
+  EXPECT_TRUE(w.hasGpio);
+  EXPECT_EQ(w.gpioRow, 8u);
+  EXPECT_EQ(w.gpioBit, 3u);
+  EXPECT_EQ(w.chns[1], 5);
+  EXPECT_EQ(w.chns[2], -1);
+  EXPECT_EQ(b.viDevs[1].hdPort, -1);
+  ASSERT_EQ(b.sdiRx.size(), 1u);
+  EXPECT_EQ(b.sdiRx[0].addr, 0x42u);
+  EXPECT_EQ(b.sdiRx[0].reg, 3u);
+  for (const char* bad : {"videv 8 chip=0 hd=1 chn=0",             // device out of range
+                          "videv 0 chip=0 chn=0",                  // no port
+                          "videv 0 chip=0 hd=1 gpio=8:9:0 chn=0",  // GPIO bit out of range
+                          "videv 0 chip=0 hd=1 chn=0,1,2,3,4",     // five ways
+                          "videv 0 chip=0 hd=x chn=0", "sdirx 0x142 0", "sdirx 0x42"}) {
+    err.clear();
+    b = plat::ParseBoardProfileSim(bad, &err);
+    EXPECT_NE(err, "") << bad;
+    EXPECT_TRUE(b.viDevs.empty() && b.sdiRx.empty()) << bad;
+  }
+}
+
 }  // namespace
