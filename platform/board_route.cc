@@ -56,6 +56,13 @@ void BoardRouteOutput(uint32_t chip, uint32_t port, uint32_t on, uint32_t side) 
   s.ports[PortKey(chip, side, port)].on = on != 0;
 }
 
+bool BoardRouteOutputOn(uint32_t chip, uint32_t port, uint32_t side) {
+  RouteState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.ports.find(PortKey(chip, side, port));
+  return it == s.ports.end() || it->second.on;
+}
+
 void BoardRouteGpio(uint32_t word) {
   RouteState& s = State();
   std::lock_guard<std::mutex> g(s.lock);

@@ -25,6 +25,10 @@ void BoardRouteGpio(uint32_t word);
 // Forgets what the chips were told (a new board).
 void BoardRouteReset();
 
+// False while the chip has switched output port `port` of `side` of decoder chip
+// `chip` off.
+bool BoardRouteOutputOn(uint32_t chip, uint32_t port, uint32_t side);
+
 // True when the board profile wires its VI devices.
 bool BoardHasViWiring();
 // The VI device and way of VI channel `viChn` by the wiring; false when not wired.

@@ -49,6 +49,19 @@ class BoardRouteTest : public PhysRunFixture {
     const uint8_t req[5] = {side, 0, port, inputs, style};
     plat::BoardRouteMux(req);
   }
+  // The identity strip's cells in the next picture of VI channel `chn` (w wide).
+  static uint32_t IdBits(HI_S32 chn, uint32_t w) {
+    VIDEO_FRAME_INFO_S f{};
+    EXPECT_EQ(plat::ViTakeFrame(chn, 0xFFFFFFFF, 1, 1000, &f), HI_SUCCESS);
+    const auto* y = static_cast<const uint8_t*>(f.stVFrame.pVirAddr[0]);
+    uint32_t bits = 0;
+    for (uint32_t i = 0; y && i < plat::kPatternIdCells; ++i) {
+      const uint32_t x = (2 * i + 1) * w / (2 * plat::kPatternIdCells);
+      if (y[(plat::kPatternIdTop + 8) * f.stVFrame.u32Stride[0] + x] > 128) bits |= 1u << i;
+    }
+    plat::ViPutFrame(chn, &f);
+    return bits;
+  }
   // The camera on way `way` of device `dev` capturing `ways` inputs, -1 for none.
   static int32_t On(int32_t dev, int32_t way, int32_t ways) {
     plat::BoardCam cam;
@@ -114,28 +127,35 @@ TEST_F(BoardRouteTest, ChipRequestsRouteAndTheCapturedPictureCarriesTheCamera) {
   ASSERT_EQ(HI_MPI_VI_EnableDev(3), HI_SUCCESS);
   constexpr uint32_t kW = 352, kH = 288;
   StartViChn(13, kW, kH);
-  auto cellsOf = [&] {
-    VIDEO_FRAME_INFO_S f{};
-    EXPECT_EQ(plat::ViTakeFrame(13, 0xFFFFFFFF, 1, 1000, &f), HI_SUCCESS);
-    const auto* y = static_cast<const uint8_t*>(f.stVFrame.pVirAddr[0]);
-    uint32_t bits = 0;
-    for (uint32_t i = 0; y && i < plat::kPatternIdCells; ++i) {
-      const uint32_t x = (2 * i + 1) * kW / (2 * plat::kPatternIdCells);
-      if (y[(plat::kPatternIdTop + 8) * f.stVFrame.u32Stride[0] + x] > 128) bits |= 1u << i;
-    }
-    plat::ViPutFrame(13, &f);
-    return bits;
-  };
-  EXPECT_EQ(cellsOf(), plat::PatternIdBits(2));
+  EXPECT_EQ(IdBits(13, kW), plat::PatternIdBits(2));
   // The chip turns the port off: the channel shows no camera any more.
   on[2] = 0;
   ASSERT_EQ(tvi->Ioctl(0x40107414u, on), 0);
   plat::SleepUs(50000);
-  EXPECT_EQ(cellsOf(), 0u);
+  EXPECT_EQ(IdBits(13, kW), 0u);
   std::ifstream f(plat::RunPath(("chip" + std::to_string(plat::LocalChipId()) + ".route.log").c_str()));
   std::stringstream log;
   log << f.rdbuf();
   EXPECT_EQ(log.str(), "chn 13 cam 2\nchn 13 no camera\n");
+}
+
+TEST_F(BoardRouteTest, WithoutWiringAFixedCameraNeedsItsOutputOn) {
+  // A board without videv lines keeps each camera on its vi= channel, but the chip
+  // switching the camera's decoder output off takes the picture away.
+  std::string err;
+  plat::SetBoard(plat::ParseBoardProfileSim("cam 5 vi=0 chip=1 chn=2 family=TVI vs=6\n", &err));
+  ASSERT_EQ(err, "");
+  plat::ViReset();
+  StartViChn(0, 352, 288);
+  EXPECT_EQ(IdBits(0, 352), plat::PatternIdBits(5));
+  plat::BoardRouteOutput(1, 2, 0, plat::kRouteSd);  // the other side: no effect
+  EXPECT_EQ(IdBits(0, 352), plat::PatternIdBits(5));
+  plat::BoardRouteOutput(1, 2, 0, plat::kRouteHd);
+  plat::SleepUs(50000);
+  EXPECT_EQ(IdBits(0, 352), 0u);
+  plat::BoardRouteOutput(1, 2, 1, plat::kRouteHd);
+  plat::SleepUs(50000);
+  EXPECT_EQ(IdBits(0, 352), plat::PatternIdBits(5));
 }
 
 TEST(BoardWiringProfile, ParsesAndRefusesLines) {

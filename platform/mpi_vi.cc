@@ -90,11 +90,13 @@ DevSnap SnapDevs(ViState& s) {
 // The camera whose picture reaches the channel (under the channel's lock): on a board
 // with wired VI devices the one the decoder chips route to the channel's device and
 // way (its binding, else the wiring's), captured as the device's work mode cuts it;
-// else the camera the profile puts on the channel.
+// else the camera the profile puts on the channel, while the chip leaves its decoder
+// output (one input a port on these boards) switched on.
 const plat::BoardCam* RoutedCam(HI_S32 viChn, ViChnState& c, const DevSnap& devs, plat::BoardCam* rec) {
   bool found = false;
   if (!plat::BoardHasViWiring()) {
-    found = plat::BoardCamAtVi(viChn, rec);
+    found = plat::BoardCamAtVi(viChn, rec) &&
+            plat::BoardRouteOutputOn(rec->chip, rec->chn, rec->family == plat::kCamSd ? plat::kRouteSd : plat::kRouteHd);
   } else {
     int32_t dev = c.boundDev, way = c.way;
     if (dev >= 0 || plat::BoardViWayOf(viChn, &dev, &way)) {
