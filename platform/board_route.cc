@@ -8,7 +8,7 @@ namespace {
 
 struct OutPort {
   bool on = true;  // outputs run from power-up until switched off
-  uint8_t inputs = 0, style = 0;  // no multiplexing told yet: carries nothing
+  uint8_t inputs = 1, style = 0;  // no multiplexing told: the port's own input alone
 };
 
 struct RouteState {
@@ -24,11 +24,12 @@ RouteState& State() {
 
 uint32_t PortKey(uint32_t chip, uint32_t side, uint32_t port) { return (chip & 0xFF) << 16 | (side & 0xFF) << 8 | (port & 0xFF); }
 
-// The chip input carried in slot `slot` of a port multiplexed as `inputs`/`style`;
-// -1 when the port carries no such slot.
-int32_t InputOfSlot(uint32_t inputs, uint32_t style, int32_t slot) {
+// The chip input carried in slot `slot` of port `port` multiplexed as
+// `inputs`/`style`; -1 when the port carries no such slot.
+int32_t InputOfSlot(uint32_t port, uint32_t inputs, uint32_t style, int32_t slot) {
   static constexpr uint8_t kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
   if (slot < 0) return -1;
+  if (inputs == 1 && slot == 0 && port < 4) return static_cast<int32_t>(port);
   if (inputs == 2 && style >= 5 && style <= 10 && slot < 2) return kPairs[style - 5][slot];
   if (inputs == 4 && style == 11 && slot < 4) return slot;
   return -1;
@@ -104,12 +105,14 @@ bool BoardCamOnWay(int32_t dev, int32_t way, int32_t ways, BoardCam* out) {
       sd = (it == s.gpio.end() ? 0u : it->second) == w->gpioSdLevel;
     }
     side = sd ? kRouteSd : kRouteHd;
-    auto it = s.ports.find(PortKey(w->chip, side, static_cast<uint32_t>(sd ? w->sdPort : w->hdPort)));
-    if (it == s.ports.end() || !it->second.on) return false;
+    const uint32_t port = static_cast<uint32_t>(sd ? w->sdPort : w->hdPort);
+    auto it = s.ports.find(PortKey(w->chip, side, port));
+    const OutPort out = it == s.ports.end() ? OutPort{} : it->second;
+    if (!out.on) return false;
     // A port multiplexing another number of inputs than the device captures gives
     // the device no picture it can cut into its ways.
-    if (it->second.inputs != ways) return false;
-    input = InputOfSlot(it->second.inputs, it->second.style, way);
+    if (out.inputs != ways) return false;
+    input = InputOfSlot(port, out.inputs, out.style, way);
   }
   if (input < 0) return false;
   // The SD side decodes SD cameras only, the HD side the others.

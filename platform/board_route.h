@@ -16,7 +16,7 @@ inline constexpr uint32_t kRouteHd = 1, kRouteSd = 2;
 
 // The chip was told the multiplexing of one output port: {side, chip, port, inputs
 // per port (2 or 4), style (5-10: the input pairs (0,1) (0,2) (0,3) (1,2) (1,3) (2,3);
-// 11: inputs 0-3)}.
+// 11: inputs 0-3)}. A port never told carries its own input alone (port N: input N).
 void BoardRouteMux(const uint8_t req[5]);
 // An output port of `side` switched on or off.
 void BoardRouteOutput(uint32_t chip, uint32_t port, uint32_t on, uint32_t side);

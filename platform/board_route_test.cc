@@ -98,8 +98,13 @@ TEST_F(BoardRouteTest, CamerasFollowTheStylePortSwitchAndGpio) {
     EXPECT_EQ(On(3, 0, c.ways), c.way0);
     EXPECT_EQ(On(3, 1, c.ways), c.way1);
   }
-  // Device 2 was told nothing: no picture.
+  // Device 2's ports were told nothing: each carries its own input alone, which a
+  // device capturing two inputs cannot take; in one-input mode the GPIO (level 0:
+  // SD side, port 1) brings input 1, the SD camera.
   EXPECT_EQ(On(2, 0, 2), -1);
+  EXPECT_EQ(On(2, 0, 1), 1);
+  plat::BoardRouteGpio(GpioWord(8, 5, 1));
+  EXPECT_EQ(On(2, 0, 1), 2);  // HD port 2: input 2
 }
 
 TEST_F(BoardRouteTest, ChipRequestsRouteAndTheCapturedPictureCarriesTheCamera) {
