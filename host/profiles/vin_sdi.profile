@@ -1,7 +1,8 @@
 # Three further chips of a cascaded HD-SDI recorder (viType 27), one per kind of SDI
 # receiver: chip 1 the receivers and FPGA on the I2C bus (boardType 22), chip 2 the
 # MV4101B receivers (25), chip 3 the CX25930 receivers (26). Four 720p25 SDI cameras
-# on each chip: chip 1 serves channels 0-3, chip 2 channels 4-7 (the receiver of
+# on each chip, each input on a VI device of its own (device 2N, VI channel 4N) fed
+# by output port N of its receiver chip: chip 1 serves channels 0-3, chip 2 channels 4-7 (the receiver of
 # their group of four: chip=1), chip 3 channels 12-15 (chip=3).
 name = vin-sdi
 chips = 3
@@ -28,21 +29,33 @@ board = i2c 0x42 0x11 0x11
 board = i2c 0x42 0x12 0x22
 board = i2c 0x42 0x19 0x33
 board = i2c 0x42 0x1A 0x44
-board = cam 0 vi=0 chip=0 chn=0 family=SDI vs=6
-board = cam 1 vi=4 chip=0 chn=1 family=SDI vs=6
-board = cam 2 vi=8 chip=0 chn=2 family=SDI vs=6
-board = cam 3 vi=12 chip=0 chn=3 family=SDI vs=6 present=0
+board = videv 0 chip=0 hd=0 chn=0
+board = videv 2 chip=0 hd=1 chn=4
+board = videv 4 chip=0 hd=2 chn=8
+board = videv 6 chip=0 hd=3 chn=12
+board = cam 0 chip=0 chn=0 family=SDI vs=6
+board = cam 1 chip=0 chn=1 family=SDI vs=6
+board = cam 2 chip=0 chn=2 family=SDI vs=6
+board = cam 3 chip=0 chn=3 family=SDI vs=6 present=0
 
 [chip 2]
 boardType = 25
-board = cam 4 vi=0 chip=1 chn=0 family=SDI vs=6
-board = cam 5 vi=4 chip=1 chn=1 family=SDI vs=13
-board = cam 6 vi=8 chip=1 chn=2 family=SDI vs=6
-board = cam 7 vi=12 chip=1 chn=3 family=SDI vs=6
+board = videv 0 chip=1 hd=0 chn=0
+board = videv 2 chip=1 hd=1 chn=4
+board = videv 4 chip=1 hd=2 chn=8
+board = videv 6 chip=1 hd=3 chn=12
+board = cam 4 chip=1 chn=0 family=SDI vs=6
+board = cam 5 chip=1 chn=1 family=SDI vs=13
+board = cam 6 chip=1 chn=2 family=SDI vs=6
+board = cam 7 chip=1 chn=3 family=SDI vs=6
 
 [chip 3]
 boardType = 26
-board = cam 12 vi=0 chip=3 chn=0 family=SDI vs=6
-board = cam 13 vi=4 chip=3 chn=1 family=SDI vs=13
-board = cam 14 vi=8 chip=3 chn=2 family=SDI vs=6
-board = cam 15 vi=12 chip=3 chn=3 family=SDI vs=6
+board = videv 0 chip=3 hd=0 chn=0
+board = videv 2 chip=3 hd=1 chn=4
+board = videv 4 chip=3 hd=2 chn=8
+board = videv 6 chip=3 hd=3 chn=12
+board = cam 12 chip=3 chn=0 family=SDI vs=6
+board = cam 13 chip=3 chn=1 family=SDI vs=13
+board = cam 14 chip=3 chn=2 family=SDI vs=6
+board = cam 15 chip=3 chn=3 family=SDI vs=6
