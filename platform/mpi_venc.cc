@@ -61,6 +61,11 @@ struct Grp {
 struct VencState {
   std::mutex lock;
   Grp grps[VENC_MAX_GRP_NUM];
+  // The feeder generation of each group, counted up for every feeder started and kept
+  // across a destroy: a feeder of an older generation stops, so a group destroyed and
+  // made again while its old feeder still waits for a picture gets one feeder, not two
+  // pulling every picture twice.
+  uint32_t feedGen[VENC_MAX_GRP_NUM]{};
   std::shared_ptr<Chn> chns[VENC_MAX_GRP_NUM];  // shared with an encode in progress
 };
 
@@ -166,9 +171,10 @@ std::shared_ptr<Chn> GroupChn(VENC_GRP grp) {
 // What the feeder of a group does next.
 enum class Feed { kStop, kWait, kPull };
 
-Feed FeedState(VENC_GRP grp) {
+Feed FeedState(VENC_GRP grp, uint32_t gen) {
   VencState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
+  if (s.feedGen[grp] != gen) return Feed::kStop;  // a newer feeder owns the group
   Grp& gr = s.grps[grp];
   Chn* ch = gr.created && gr.chn >= 0 ? s.chns[gr.chn].get() : nullptr;
   std::unique_lock<std::mutex> cg;
@@ -180,11 +186,20 @@ Feed FeedState(VENC_GRP grp) {
   return ch->queue.size() >= ch->maxStreams ? Feed::kWait : Feed::kPull;
 }
 
+bool FeederCurrent(VENC_GRP grp, uint32_t gen) {
+  VencState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.feedGen[grp] == gen;
+}
+
 // The feeder of one group: pulls the pictures of the VPSS channel bound to the group
 // and encodes them, until the group has no receiving channel. While the stream
 // buffer is full it takes nothing, and the pictures wait in the VPSS queue.
+// `arg`: the group in bits 0-15, the feeder's generation above.
 void* GroupFeeder(void* arg) {
-  const VENC_GRP grp = static_cast<VENC_GRP>(reinterpret_cast<uintptr_t>(arg));
+  const uintptr_t a = reinterpret_cast<uintptr_t>(arg);
+  const VENC_GRP grp = static_cast<VENC_GRP>(a & 0xFFFF);
+  const uint32_t gen = static_cast<uint32_t>(a >> 16);
   SetThreadName("vencFeed", 0);
   // The encoder is opened before the first picture is taken, so that its set-up
   // does not hold up the pictures behind it.
@@ -193,7 +208,7 @@ void* GroupFeeder(void* arg) {
     ReadyEncoder(*ch);
   }
   for (;;) {
-    const Feed next = FeedState(grp);
+    const Feed next = FeedState(grp, gen);
     if (next == Feed::kStop) return nullptr;
     if (next == Feed::kWait) {
       plat::SleepUs(2000);
@@ -209,6 +224,10 @@ void* GroupFeeder(void* arg) {
       if (r != HI_ERR_VPSS_BUF_EMPTY) plat::SleepUs(10000);  // not started or busy: no spinning
       continue;
     }
+    if (!FeederCurrent(grp, gen)) {  // made again while this feeder waited: the new one sends
+      HI_MPI_VPSS_ReleaseChnFrame(src.s32DevId, src.s32ChnId, &f);
+      return nullptr;
+    }
     const VIDEO_FRAME_S& v = f.stVFrame;
     VENC_PIC_S p{v.u32Width, v.u32Height, static_cast<const HI_U8*>(v.pVirAddr[0]), static_cast<const HI_U8*>(v.pVirAddr[1]),
                  v.u32Stride[0], v.u32Stride[1], v.enPixelFormat == PIXEL_FORMAT_YUV_SEMIPLANAR_422, v.u64pts};
@@ -217,9 +236,10 @@ void* GroupFeeder(void* arg) {
   }
 }
 
-void StartFeeder(VENC_GRP grp) {
+void StartFeeder(VENC_GRP grp, uint32_t gen) {
   pthread_t tid;
-  if (OSAL_TaskCreate(&tid, 75, 65536, GroupFeeder, 1, reinterpret_cast<void*>(static_cast<uintptr_t>(grp))) != 0) {
+  const uintptr_t arg = static_cast<uintptr_t>(grp) | static_cast<uintptr_t>(gen & 0xFFFF) << 16;
+  if (OSAL_TaskCreate(&tid, 75, 65536, GroupFeeder, 1, reinterpret_cast<void*>(arg)) != 0) {
     VencState& s = State();
     std::lock_guard<std::mutex> g(s.lock);
     s.grps[grp].feeding = false;
@@ -316,6 +336,7 @@ HI_S32 HI_MPI_VENC_StartRecvPic(VENC_CHN chn) {
   if (!IdOk(chn)) return HI_ERR_VENC_INVALID_CHNID;
   VencState& s = State();
   VENC_GRP grp;
+  uint32_t gen = 0;
   {
     std::lock_guard<std::mutex> g(s.lock);
     Chn* ch = s.chns[chn].get();
@@ -326,8 +347,9 @@ HI_S32 HI_MPI_VENC_StartRecvPic(VENC_CHN chn) {
     grp = ch->grp;
     if (s.grps[grp].feeding) return HI_SUCCESS;
     s.grps[grp].feeding = true;
+    gen = s.feedGen[grp] = (s.feedGen[grp] + 1) & 0xFFFF;
   }
-  StartFeeder(grp);
+  StartFeeder(grp, gen);
   return HI_SUCCESS;
 }
 
