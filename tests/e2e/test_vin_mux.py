@@ -102,7 +102,8 @@ class TviMuxPictures(e2e_util.SceneTest):
             self.assertIn(want + "\n", after)
         for c in range(8):
             with self.subTest(chan=c):
-                ids = camera_ids("%s/chip1/pools/chan%d_rec.ps" % (self.run_.out, c))
+                path = "%s/chip1/pools/chan%d_rec.ps" % (self.run_.out, c)
+                ids = camera_ids(path)
                 seen = [i for i in ids if i is not None]
                 self.assertGreater(len(seen), 100)
                 # While the chip output switches before the VI device restarts, a
@@ -111,6 +112,13 @@ class TviMuxPictures(e2e_util.SceneTest):
                 self.assertLessEqual(len([i for i in seen if i != c]), 5, runs(ids))
                 self.assertEqual(seen[:10], [c] * 10)
                 self.assertEqual(ids[-25:], [c] * 25)
+                # The encoder restarts of the mux change leave one feeder: every
+                # picture is encoded once.
+                pts = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                      "packet=pts", "-of", "csv=p=0", path], stdout=subprocess.PIPE, text=True,
+                                     check=True).stdout.split()
+                pts = [p for p in pts if p != "N/A"]  # the further PES of a frame
+                self.assertEqual(len(pts), len(set(pts)), "pictures encoded twice")
 
 
 class TviMux(e2e_util.SceneTest):
