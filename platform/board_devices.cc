@@ -2,31 +2,38 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 
 #include "platform/board_i2c.h"
 #include "platform/board_profile.h"
+#include "platform/board_route.h"
 #include "platform/run_env.h"
 
 namespace plat {
 
 const char* const kBoardDevicePaths[] = {
     "/dev/tp2802dev", "/dev/tvidev",     "/dev/tw2865dev",  "/dev/tw2868dev",  "/dev/tw2964dev",
-    "/dev/tw2968dev", "/dev/cx268xx",    "/dev/nc_vdec",    "/dev/i2c",        "/dev/zevio",
+    "/dev/tw2968dev", "/dev/cx268xx",    "/dev/nc_vdec",    "/dev/zevio",
     "/dev/cx259xx",   "/dev/mv4101dev",  "/dev/mv4101dev0", "/dev/mv4101dev1", "/dev/mv4101dev2",
     "/dev/mv4101dev3", "/dev/mv4101dev4", "/dev/mv4101dev5", "/dev/mv4101dev6", "/dev/mv4101dev7",
     nullptr};
 
 namespace {
 
-enum DevKind { kHdAd, kSdAd, kNvp, kI2c, kZevio, kCx259, kMv4101 };
+enum DevKind { kHdAd, kSdAd, kNvp, kZevio, kCx259, kMv4101 };
 
+// The log lines go straight to the run's board log file; the process keeps only
+// where the file stood at the last clear, so a long run holds nothing that grows.
 struct LogState {
   std::mutex lock;
-  std::vector<std::string> lines;
-  std::map<uint64_t, uint32_t> i2cWritten;  // addr << 32 | reg
+  std::string clearedPath;   // the log file at the last clear
+  long clearedAt = 0;        // and its size then
+  std::map<uint32_t, uint8_t> eqPass;       // chip << 8 | chn -> detection pass running (mode)
 };
+
+std::string LogPath() { return RunPath(("chip" + std::to_string(LocalChipId()) + ".board.log").c_str()); }
 
 LogState& Log() {
   static LogState* s = new LogState;
@@ -36,14 +43,12 @@ LogState& Log() {
 void LogLine(const std::string& line) {
   LogState& s = Log();
   std::lock_guard<std::mutex> g(s.lock);
-  s.lines.push_back(line);
   AppendChipLog("board", line);
 }
 
 DevKind KindOf(const std::string& p) {
   if (p == "/dev/tp2802dev" || p == "/dev/tvidev") return kHdAd;
   if (p == "/dev/nc_vdec") return kNvp;
-  if (p == "/dev/i2c") return kI2c;
   if (p == "/dev/zevio") return kZevio;
   if (p == "/dev/cx259xx") return kCx259;
   if (p.rfind("/dev/mv4101dev", 0) == 0) return kMv4101;
@@ -64,7 +69,6 @@ uint32_t RequestLen(DevKind kind, unsigned long req) {
         if (l.nr == req) return l.len;
       return 0;
     }
-    case kI2c: return 20;
     case kMv4101: return 404;
     default: return 0;
   }
@@ -107,6 +111,29 @@ uint32_t TviNormOfCam(const BoardCam& c) {
   return 0xFF;
 }
 
+// The NVP6124 format bit of a standard (0: none it reports).
+uint32_t NvpFormatOfVs(uint32_t vs) {
+  static constexpr uint8_t kBitVs[][2] = {{16, 9}, {32, 8}, {4, 7}, {8, 6}, {64, 14}, {128, 13}, {2, 4}, {1, 3}};
+  for (const auto& bv : kBitVs)
+    if (bv[1] == vs) return bv[0];
+  return 0;
+}
+
+// The format code an SDI receiver reports for a standard: family in bits 0-1 (1
+// 720p, 3 1080), rate code in bits 2-4; 0 for a standard it does not name.
+uint32_t SdiFormatOfVs(uint32_t vs) {
+  static constexpr uint8_t kCodeVs[][2] = {{1 | 2 << 2, 6},  {1 | 3 << 2, 7},  {1 | 6 << 2, 8},  {1 | 7 << 2, 9},
+                                           {3 | 1 << 2, 12}, {3 | 2 << 2, 13}, {3 | 3 << 2, 14}, {3 | 4 << 2, 10},
+                                           {3 | 5 << 2, 11}, {3 | 6 << 2, 15}, {3 | 7 << 2, 16}};
+  for (const auto& cv : kCodeVs)
+    if (cv[1] == vs) return cv[0];
+  return 0;
+}
+
+// An SDI receiver's 16-bit status register: locked (bit 15) and the standard, 0
+// without a signal.
+uint32_t SdiStatusOf(const BoardCam& c) { return c.present ? 0x8000u | c.vs : 0; }
+
 bool CamPresent(const BoardCam* c) { return c && c->present; }
 
 // The HD-side camera at chip/chn, as `cam` (null when there is none).
@@ -131,8 +158,9 @@ class BoardDev : public SimDevice {
       case kHdAd: return HdAnswer(req, arg);
       case kSdAd: return SdAnswer(req, arg);
       case kNvp: return NvpAnswer(req, arg);
-      case kI2c: return I2cAnswer(req, arg);
       case kCx259: return CxAnswer(req, arg);
+      case kZevio: return GpioAnswer(req, arg);
+      case kMv4101: return Mv4101Answer(req, arg);
       default: return 0;
     }
   }
@@ -161,6 +189,12 @@ class BoardDev : public SimDevice {
           t[chip * 12 + 4 + p] = static_cast<uint8_t>(has ? TviNormOfCam(cam) : 0xFF);
           t[chip * 12 + 8 + p] = static_cast<uint8_t>(has ? cam.camType : 0);
         }
+    } else if (nr == 0x1B || nr == 0x1C) {
+      EqAnswer(nr == 0x1C, static_cast<uint8_t*>(arg));
+    } else if (nr == 0x21) {
+      BoardRouteMux(static_cast<const uint8_t*>(arg));
+    } else if (nr == 0x14) {
+      OutputSwitch(arg);
     } else if (nr == 0x15) {
       auto* b = static_cast<uint8_t*>(arg);
       BoardCoaxSent(b[0], b[1], b + 5);
@@ -171,7 +205,46 @@ class BoardDev : public SimDevice {
     return 0;
   }
 
+  // The equaliser requests, {chip, chn, value, mode, variant}. A write with mode 3,
+  // 4 or 6 starts a detection pass (standard, high gain, alternative high gain), one
+  // with mode 0 applies the value and ends any pass. A read in a pass's mode answers
+  // the cable's EQ value (the camera's eq=, 0 without a signal); a read in a detection
+  // mode with no such pass running (never started, or the camera went away meanwhile)
+  // answers mode 5: start the pass again. A read in mode 0 answers the value.
+  static void EqAnswer(bool write, uint8_t* b) {
+    BoardCam cam;
+    const bool sig = BoardCamAtPort(b[0], b[1], false, &cam) && cam.present;
+    const uint32_t key = static_cast<uint32_t>(b[0]) << 8 | b[1];
+    LogState& s = Log();
+    std::lock_guard<std::mutex> g(s.lock);
+    const bool detect = b[3] == 3 || b[3] == 4 || b[3] == 6;
+    if (write) {
+      if (detect) s.eqPass[key] = b[3];
+      else s.eqPass.erase(key);
+      return;
+    }
+    if (!sig) s.eqPass.erase(key);
+    auto it = s.eqPass.find(key);
+    if (detect && (it == s.eqPass.end() || it->second != b[3])) {
+      b[3] = 5;
+      return;
+    }
+    b[2] = static_cast<uint8_t>(sig ? cam.eq : 0);
+  }
+
+  // Request 0x14: {chip, port, on, side}.
+  static void OutputSwitch(const void* arg) { BoardRouteOutput(Rd32(arg, 0), Rd32(arg, 4), Rd32(arg, 8), Rd32(arg, 12)); }
+
+  static int GpioAnswer(unsigned long req, void* arg) {
+    if ((req & 0xFF) != 0x01) return 0;
+    uint16_t word;
+    std::memcpy(&word, arg, 2);
+    BoardRouteGpio(word);
+    return 0;
+  }
+
   static int SdAnswer(unsigned long req, void* arg) {
+    if ((req & 0xFF) == 0x14) OutputSwitch(arg);
     if ((req & 0xFF) != 0x0F) return 0;
     uint32_t chip = Rd32(arg, 0);
     for (uint32_t p = 0; p < 8; ++p) {
@@ -184,6 +257,16 @@ class BoardDev : public SimDevice {
   }
 
   static int NvpAnswer(unsigned long req, void* arg) {
+    if (req == 8) {
+      // The status record: word 16 + port the format bit of the AHD camera on that
+      // port (chip port / 4, input port % 4); 0 where the chip decodes nothing.
+      std::memset(arg, 0, 128);
+      for (uint32_t port = 0; port < 16; ++port) {
+        BoardCam cam;
+        if (BoardCamAtPort(port / 4, port % 4, false, &cam) && cam.present && cam.family == kCamAhd)
+          Wr32(arg, 4 * (16 + port), NvpFormatOfVs(cam.vs));
+      }
+    }
     if (req == 9) {
       uint32_t lost = 0;
       for (uint32_t port = 0; port < 32; ++port) {
@@ -192,27 +275,6 @@ class BoardDev : public SimDevice {
       }
       Wr32(arg, 0, lost);
     }
-    return 0;
-  }
-
-  static int I2cAnswer(unsigned long req, void* arg) {
-    auto* b = static_cast<uint8_t*>(arg);
-    uint64_t key = static_cast<uint64_t>(b[0]) << 32 | Rd32(arg, 4);
-    LogState& s = Log();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (req == 1) {
-      s.i2cWritten[key] = Rd32(arg, 12) & 0xFF;
-      return 0;
-    }
-    if (req != 3) return -1;
-    uint32_t v = 0;
-    if (auto it = s.i2cWritten.find(key); it != s.i2cWritten.end()) {
-      v = it->second;
-    } else {
-      for (const BoardI2cReg& r : Board().i2c)
-        if (r.addr == b[0] && r.reg == Rd32(arg, 4)) v = r.value;
-    }
-    Wr32(arg, 12, v & 0xFF);
     return 0;
   }
 
@@ -227,8 +289,36 @@ class BoardDev : public SimDevice {
       BoardCam cam;
       const BoardCam* c = HdCam(arg, &cam);
       Wr32(arg, 8, nr == 0x04 ? CamPresent(c) : CamPresent(c) ? Cx25930FormatOfVs(c->vs) : 0);
-    } else if (nr == 0x01 || nr == 0x08) {
+    } else if (nr == 0x01) {
+      // The receiver's SDI status register 0x30C0 + 0x1000 x input of each chip.
+      const uint32_t reg = Rd32(arg, 4);
+      BoardCam cam;
+      const bool status = reg >= 0x30C0 && (reg - 0x30C0) % 0x1000 == 0 && (reg - 0x30C0) / 0x1000 < 4;
+      Wr32(arg, 8, status && BoardCamAtPort(Rd32(arg, 0), (reg - 0x30C0) / 0x1000, false, &cam) ? SdiStatusOf(cam) : 0);
+    } else if (nr == 0x08) {
       Wr32(arg, 8, 0);
+    }
+    return 0;
+  }
+
+  // The MV4101B receivers, one device per four inputs ("/dev/mv4101dev" serves the
+  // first four): 245 the input's standard and loss (words 1 and 5), 246 its SDI
+  // status register 0x80 + 0x100 x input, as u16 at byte 200.
+  int Mv4101Answer(unsigned long req, void* arg) const {
+    const std::string suffix = path_.substr(std::strlen("/dev/mv4101dev"));
+    const uint32_t dev = suffix.empty() ? 0 : static_cast<uint32_t>(suffix[0] - '0');
+    uint16_t start;
+    std::memcpy(&start, arg, 2);
+    BoardCam cam;
+    if (req == 245) {
+      const bool has = start < 4 && BoardCamAtPort(dev, start, false, &cam) && cam.present;
+      Wr32(arg, 4, has ? cam.vs : 0);
+      Wr32(arg, 20, !has);
+    } else if (req == 246) {
+      const uint32_t in = (start - 0x80u) / 0x100u;
+      const bool reg = start >= 0x80 && (start - 0x80) % 0x100 == 0 && in < 4;
+      const uint16_t v = static_cast<uint16_t>(reg && BoardCamAtPort(dev, in, false, &cam) ? SdiStatusOf(cam) : 0);
+      std::memcpy(static_cast<uint8_t*>(arg) + 200, &v, 2);
     }
     return 0;
   }
@@ -251,17 +341,40 @@ std::unique_ptr<SimDevice> BoardDeviceOpen(const char* path, int) {
 std::vector<std::string> BoardDevLog() {
   LogState& s = Log();
   std::lock_guard<std::mutex> g(s.lock);
-  return s.lines;
+  const std::string path = LogPath();
+  std::vector<std::string> lines;
+  std::ifstream f(path);
+  if (!f) return lines;
+  if (path == s.clearedPath) f.seekg(s.clearedAt);
+  for (std::string l; std::getline(f, l);) lines.push_back(l);
+  return lines;
 }
 
 void BoardDevLogClear() {
   LogState& s = Log();
   std::lock_guard<std::mutex> g(s.lock);
-  s.lines.clear();
-  s.i2cWritten.clear();
+  s.clearedPath = LogPath();
+  std::ifstream f(s.clearedPath, std::ios::ate);
+  s.clearedAt = f ? static_cast<long>(f.tellg()) : 0;
   BoardI2cForget();
+  s.eqPass.clear();
 }
 
 void BoardDevLogLine(const std::string& line) { LogLine(line); }
+
+bool BoardSdiRxStatus(uint32_t addr, uint32_t reg, uint32_t* status) {
+  bool isRx = false;
+  *status = 0;
+  for (const BoardI2cReg& rx : Board().sdiRx) {
+    if (rx.addr != addr) continue;
+    isRx = true;
+    BoardCam cam;
+    if (reg < 4 && BoardCamAtPort(rx.reg, reg, false, &cam)) {
+      *status = (cam.present ? 0x20u : 0) | SdiFormatOfVs(cam.vs);
+      break;
+    }
+  }
+  return isRx;
+}
 
 }  // namespace plat

@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <utility>
 
 #include "platform/board_profile.h"
 #include "platform/mpi_sys_test_fixture.h"
 
+// Bytes the allocator hands out now (the sanitizers' own count in a sanitized build).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace {
+
+size_t HeapInUse() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  return mallinfo2().uordblks;
+}
 
 class BoardDevicesTest : public PhysRunFixture {
  protected:
@@ -75,6 +85,42 @@ TEST_F(BoardDevicesTest, CoaxCameraToldToMoveToTwoPointZeroReportsTypeTwo) {
     }
     EXPECT_EQ(camTypes(), std::make_pair(static_cast<uint8_t>(third == 0x87 ? 2 : 1), uint8_t{1}));
   }
+}
+
+TEST_F(BoardDevicesTest, NvpStatusRecordNamesEachAhdCamerasFormat) {
+  // Word 16 + port of request 8: the format bit of the AHD camera on that port (720p
+  // 30 Hz: 4, 1080p 25 Hz: 128); a TVI camera and an empty port read 0.
+  auto nvp = plat::BoardDeviceOpen("/dev/nc_vdec", 2);
+  ASSERT_TRUE(nvp);
+  uint32_t rec[32];
+  std::memset(rec, 0xEE, sizeof(rec));
+  ASSERT_EQ(nvp->Ioctl(8, rec), 0);
+  const uint32_t want[4] = {4, 0, 128, 0};
+  for (uint32_t port = 0; port < 4; ++port) EXPECT_EQ(rec[16 + port], want[port]) << "port " << port;
+  EXPECT_EQ(rec[0], 0u);
+  uint32_t lost = 0;
+  ASSERT_EQ(nvp->Ioctl(9, &lost), 0);
+  EXPECT_EQ(lost & 0xF, 0x8u);
+}
+
+TEST_F(BoardDevicesTest, DeviceLogGoesToTheFileAndKeepsNothingInMemory) {
+  // A recording chip asks its decoder chip several times a second for hours: the
+  // heap stays where it was, and the lines are all in the run's board log.
+  auto ask = [&](int n) {
+    for (int i = 0; i < n; ++i) Format(0x16, static_cast<uint32_t>(i % 4));
+  };
+  ask(200);  // first use of the streams and the board state
+  const size_t before = HeapInUse();
+  ask(20000);  // about 1.3 MB of log lines
+  const size_t after = HeapInUse();
+  EXPECT_LT(after, before + 64 * 1024) << "the device log grows in memory";
+  const std::vector<std::string> log = plat::BoardDevLog();
+  ASSERT_EQ(log.size(), 1u + 20200u);  // the open and every request
+  EXPECT_EQ(log.front(), "open /dev/tvidev");
+  EXPECT_EQ(log.back(), "ioctl /dev/tvidev 0x40107416 0000000003000000ee00000000000000");
+  plat::BoardDevLogClear();
+  ask(1);
+  EXPECT_EQ(plat::BoardDevLog().size(), 1u);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ uint32_t Rd32(const uint8_t* p, uint32_t off) {
 bool Answers(const BoardProfileSim& b, uint32_t addr) {
   if (b.i2cDevs.empty()) return true;
   return std::find(b.i2cDevs.begin(), b.i2cDevs.end(), addr) != b.i2cDevs.end() ||
-         std::any_of(b.i2c.begin(), b.i2c.end(), [addr](const BoardI2cReg& r) { return r.addr == addr; });
+         std::any_of(b.i2c.begin(), b.i2c.end(), [addr](const BoardI2cReg& r) { return r.addr == addr; }) ||
+         std::any_of(b.sdiRx.begin(), b.sdiRx.end(), [addr](const BoardI2cReg& r) { return r.addr == addr; });
 }
 
 int Answer(unsigned long req, uint8_t* rec) {
@@ -55,8 +56,10 @@ int Answer(unsigned long req, uint8_t* rec) {
   if (auto it = w.regs.find(key); it != w.regs.end()) {
     v = it->second;
   } else {
+    bool line = false;
     for (const BoardI2cReg& r : b.i2c)
-      if (r.addr == addr && r.reg == reg) v = r.value;
+      if (r.addr == addr && r.reg == reg) v = r.value, line = true;
+    if (!line) BoardSdiRxStatus(addr, reg, &v);
   }
   v &= 0xFF;
   std::memcpy(rec + kOffData, &v, 4);

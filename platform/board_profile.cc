@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/board_route.h"
 #include "platform/clock.h"
 #include "platform/run_env.h"
 
@@ -84,6 +85,33 @@ bool ParseCam(std::istringstream& in, BoardCam* cam) {
     else return false;
   }
   return true;
+}
+
+// "videv D chip=C hd=P sd=Q gpio=ROW:BIT:LEVEL chn=N0,N1,N2,N3".
+bool ParseViDev(std::istringstream& in, BoardViDevWire* d) {
+  std::string w;
+  if (!(in >> w) || !ParseNum(w, &d->dev) || d->dev >= 8) return false;
+  while (in >> w) {
+    size_t eq = w.find('=');
+    if (eq == std::string::npos) return false;
+    std::string k = w.substr(0, eq), v = w.substr(eq + 1);
+    std::vector<uint32_t> nums;
+    std::istringstream parts(v);
+    for (std::string part; std::getline(parts, part, k == "gpio" ? ':' : ',');) {
+      uint32_t n = 0;
+      if (!ParseNum(part, &n) || n > 0xFFFF) return false;
+      nums.push_back(n);
+    }
+    if (k == "chip" && nums.size() == 1) d->chip = nums[0];
+    else if (k == "hd" && nums.size() == 1) d->hdPort = static_cast<int32_t>(nums[0]);
+    else if (k == "sd" && nums.size() == 1) d->sdPort = static_cast<int32_t>(nums[0]);
+    else if (k == "gpio" && nums.size() == 3 && nums[1] < 8 && nums[2] < 2)
+      d->hasGpio = true, d->gpioRow = nums[0], d->gpioBit = nums[1], d->gpioSdLevel = nums[2];
+    else if (k == "chn" && !nums.empty() && nums.size() <= 4)
+      for (size_t i = 0; i < nums.size(); ++i) d->chns[i] = static_cast<int32_t>(nums[i]);
+    else return false;
+  }
+  return d->hdPort >= 0 || d->sdPort >= 0;
 }
 
 BoardCam* CamOfChan(BoardProfileSim& b, uint32_t chan) {
@@ -231,6 +259,15 @@ BoardProfileSim ParseBoardProfileSim(const std::string& text, std::string* err) 
       BoardProfileSim probe = b;  // the event must make sense on the board so far
       ok = ok && ApplyEventTo(probe, nullptr, ev.line, &why) == 0;
       if (ok) b.timeline.push_back(ev);
+    } else if (kind == "sdirx") {
+      std::string a, c;
+      BoardI2cReg rx{};
+      ok = (in >> a >> c) && ParseNum(a, &rx.addr) && ParseNum(c, &rx.reg) && rx.addr < 256;
+      if (ok) b.sdiRx.push_back(rx);
+    } else if (kind == "videv") {
+      BoardViDevWire d;
+      ok = ParseViDev(in, &d);
+      if (ok) b.viDevs.push_back(d);
     } else if (kind == "absent") {
       std::string path;
       ok = static_cast<bool>(in >> path);
@@ -257,6 +294,7 @@ void SetBoard(const BoardProfileSim& board) {
   s.nextTimed = 0;
   s.stalled.clear();
   s.coax.clear();
+  BoardRouteReset();
 }
 
 bool BoardCamAtPort(uint32_t chip, uint32_t chn, bool sdSide, BoardCam* out) {

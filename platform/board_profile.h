@@ -8,7 +8,21 @@
 //   i2c ADDR REG VALUE                 an I2C register's value
 //   i2cdev ADDR                        a device at I2C address ADDR: with such lines
 //                                      only their and the i2c lines' addresses answer
+//   sdirx ADDR CHIP                    the SDI receiver at I2C address ADDR serves the
+//                                      cameras of decoder chip CHIP: its register N
+//                                      (0-3) is input N's status byte (bit 5 locked,
+//                                      bits 0-4 the format code); an i2c line of the
+//                                      same register comes first
 //   absent PATH                        a device node that does not open
+//   videv D chip=C [hd=P] [sd=Q] [gpio=ROW:BIT:SDLEVEL] chn=N0[,N1,N2,N3]
+//                                      VI device D takes output port P of the
+//                                      HD side or Q of the SD side of decoder
+//                                      chip C, chosen by the path GPIO (the SD
+//                                      side while the GPIO is at SDLEVEL); its
+//                                      ways 0-3 are VI channels N0 to N3. With
+//                                      videv lines a camera reaches the VI channel
+//                                      the chips route it to (BoardCamOnWay); without
+//                                      them, its fixed vi= channel.
 //   at MS EVENT                        EVENT happens MS milliseconds after the
 //                                      board was first read
 //
@@ -54,11 +68,23 @@ struct BoardI2cReg {
   uint32_t addr, reg, value;
 };
 
+// One VI device's wiring to the decoder chips' output ports.
+struct BoardViDevWire {
+  uint32_t dev = 0;
+  uint32_t chip = 0;
+  int32_t hdPort = -1, sdPort = -1;  // -1: not wired
+  bool hasGpio = false;
+  uint32_t gpioRow = 0, gpioBit = 0, gpioSdLevel = 0;
+  int32_t chns[4] = {-1, -1, -1, -1};  // VI channel of each way
+};
+
 struct BoardProfileSim {
   std::vector<BoardCam> cams;
+  std::vector<BoardViDevWire> viDevs;
   uint32_t build = 1;
   std::vector<BoardI2cReg> i2c;
   std::vector<uint32_t> i2cDevs;  // i2cdev lines
+  std::vector<BoardI2cReg> sdiRx;  // {addr, chip, -}
   std::vector<std::string> absent;
   std::vector<BoardEvent> timeline;  // in profile order
 };

@@ -1,9 +1,12 @@
 #include "platform/mpi_venc.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -315,6 +318,39 @@ TEST(AencTest, DeliversPacedToneFrames) {
   ASSERT_EQ(HI_MPI_AENC_GetStream(0, &s, 100), HI_SUCCESS);
   EXPECT_EQ(s.u64TimeStamp - first, 40000u);
   plat::AencResetAll();
+}
+
+// The feeder threads of this process.
+int Feeders() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) {
+      std::ifstream f(std::string("/proc/self/task/") + e->d_name + "/comm");
+      std::string comm;
+      if (std::getline(f, comm) && comm == "vencFeed") ++n;
+    }
+    closedir(d);
+  }
+  return n;
+}
+
+TEST_F(VencTest, GroupMadeAgainWhileItsFeederWaitsHasOneFeeder) {
+  // An encoder restart: stop, unregister, destroy, and make it all again at once,
+  // while the old feeder still waits (no source is bound). Two feeders would pull
+  // every picture of the source twice.
+  Open(25);
+  usleep(30000);
+  EXPECT_EQ(Feeders(), 1);
+  ASSERT_EQ(HI_MPI_VENC_StopRecvPic(3), HI_SUCCESS);
+  ASSERT_EQ(HI_MPI_VENC_UnRegisterChn(3), HI_SUCCESS);
+  ASSERT_EQ(HI_MPI_VENC_DestroyChn(3), HI_SUCCESS);
+  ASSERT_EQ(HI_MPI_VENC_DestroyGroup(3), HI_SUCCESS);
+  Open(25);
+  usleep(100000);
+  EXPECT_EQ(Feeders(), 1);
+  ASSERT_EQ(HI_MPI_VENC_StopRecvPic(3), HI_SUCCESS);
+  for (int i = 0; i < 100 && Feeders() > 0; ++i) usleep(10000);
+  EXPECT_EQ(Feeders(), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "core/osal/osal.h"
 #include "platform/board_profile.h"
+#include "platform/board_route.h"
 #include "platform/clock.h"
 #include "platform/frame_pool.h"
 #include "platform/mpi_sys_calls.h"
@@ -45,6 +46,7 @@ struct ViChnState {
   uint64_t startUs = 0, periodUs = 0;
   int64_t startNo = 0, firstNo = 0, nextStartNo = 0;
   bool stallSeen = false;
+  int32_t routedCam = -2;  // the camera last seen (-1 none, -2 not yet looked at)
   plat::FramePool pool;
   ViHeld held[plat::FramePool::kMaxBufs];
   std::unique_ptr<std::ifstream> yuv;
@@ -69,28 +71,70 @@ ViState& State() {
 bool DevOk(HI_S32 d) { return d >= 0 && d < VIU_MAX_DEV_NUM; }
 bool ChnOk(HI_S32 c) { return c >= 0 && c < VIU_MAX_CHN_NUM; }
 
+// The devices as the route of a channel needs them, read under the module lock.
+struct DevSnap {
+  bool enabled[VIU_MAX_DEV_NUM]{};
+  HI_S32 workMode[VIU_MAX_DEV_NUM]{};
+};
+
+DevSnap SnapDevs(ViState& s) {
+  DevSnap d;
+  std::lock_guard<OsalMutex> g(s.lock);
+  for (int i = 0; i < VIU_MAX_DEV_NUM; ++i) {
+    d.enabled[i] = s.devEnabled[i] && s.devAttrSet[i];
+    d.workMode[i] = s.devAttr[i].enWorkMode;
+  }
+  return d;
+}
+
+// The camera whose picture reaches the channel (under the channel's lock): on a board
+// with wired VI devices the one the decoder chips route to the channel's device and
+// way (its binding, else the wiring's), captured as the device's work mode cuts it;
+// else the camera the profile puts on the channel, while the chip leaves its decoder
+// output (one input a port on these boards) switched on.
+const plat::BoardCam* RoutedCam(HI_S32 viChn, ViChnState& c, const DevSnap& devs, plat::BoardCam* rec) {
+  bool found = false;
+  if (!plat::BoardHasViWiring()) {
+    found = plat::BoardCamAtVi(viChn, rec) &&
+            plat::BoardRouteOutputOn(rec->chip, rec->chn, rec->family == plat::kCamSd ? plat::kRouteSd : plat::kRouteHd);
+  } else {
+    int32_t dev = c.boundDev, way = c.way;
+    if (dev >= 0 || plat::BoardViWayOf(viChn, &dev, &way)) {
+      static constexpr int32_t kWays[3] = {1, 2, 4};
+      const HI_S32 wm = DevOk(dev) ? devs.workMode[dev] : -1;
+      found = DevOk(dev) && devs.enabled[dev] && wm >= 0 && wm < 3 && plat::BoardCamOnWay(dev, way, kWays[wm], rec);
+    }
+  }
+  const int32_t id = found ? static_cast<int32_t>(rec->chan) : -1;
+  if (id != c.routedCam) {
+    c.routedCam = id;
+    c.yuv.reset();  // another camera's file
+    char line[48];
+    if (found) snprintf(line, sizeof(line), "chn %d cam %d", viChn, id);
+    else snprintf(line, sizeof(line), "chn %d no camera", viChn);
+    plat::AppendChipLog("route", line);
+  }
+  return found ? rec : nullptr;
+}
+
 // Frames per second the channel delivers: the camera's standard, reduced by the
 // channel's frame-rate control.
-uint32_t ChnFps(HI_S32 viChn, const VI_CHN_ATTR_S& a) {
+uint32_t ChnFps(const plat::BoardCam* cam, const VI_CHN_ATTR_S& a) {
   static constexpr uint8_t kStdFps[21] = {25, 30, 25, 30, 25, 24, 25, 30, 50, 60, 25,
                                           30, 24, 25, 30, 50, 60, 25, 30, 50, 60};
-  plat::BoardCam camRec;
-  const plat::BoardCam* cam = plat::BoardCamAtVi(viChn, &camRec) ? &camRec : nullptr;
   uint32_t fps = cam && cam->vs < 21 ? kStdFps[cam->vs] : 25;
   if (a.s32SrcFrameRate > 0 && a.s32FrameRate > 0 && a.s32FrameRate < a.s32SrcFrameRate)
     fps = fps * static_cast<uint32_t>(a.s32FrameRate) / static_cast<uint32_t>(a.s32SrcFrameRate);
   return fps ? fps : 1;
 }
 
-// Draws frame `no` of the channel into buffer `idx` and describes it in `out`; `pic`
-// is the no-signal picture (null while none is set).
-void MakeFrame(HI_S32 viChn, ViChnState& c, int32_t idx, int64_t no, const VI_USERPIC_ATTR_S* pic,
+// Draws frame `no` of the channel's camera `cam` (null: none) into buffer `idx` and
+// describes it in `out`; `pic` is the no-signal picture (null while none is set).
+void MakeFrame(const plat::BoardCam* cam, ViChnState& c, int32_t idx, int64_t no, const VI_USERPIC_ATTR_S* pic,
                VIDEO_FRAME_S* out) {
   const VI_CHN_ATTR_S& a = c.attr;
   VIDEO_FRAME_S f{};
   plat::FrameFromBuf(c.pool, idx, a.stDestSize.u32Width, a.stDestSize.u32Height, a.enPixFormat, &f);
-  plat::BoardCam camRec;
-  const plat::BoardCam* cam = plat::BoardCamAtVi(viChn, &camRec) ? &camRec : nullptr;
   const bool fresh = c.pool.Fresh(idx);
   // Only the pattern keeps what it drew; anything else makes the next pattern full.
   c.pool.SetFresh(idx, true);
@@ -156,7 +200,7 @@ int32_t FreeBuffer(ViChnState& c) {
 }
 
 // Frame `no` of the channel, made when it is not kept; null when every buffer is held.
-const ViHeld* FrameNo(HI_S32 viChn, ViChnState& c, int64_t no, const VI_USERPIC_ATTR_S* pic) {
+const ViHeld* FrameNo(const plat::BoardCam* cam, ViChnState& c, int64_t no, const VI_USERPIC_ATTR_S* pic) {
   for (const ViHeld& h : c.held)
     if (h.idx >= 0 && h.no == no) return &h;
   const int32_t idx = FreeBuffer(c);
@@ -172,7 +216,7 @@ const ViHeld* FrameNo(HI_S32 viChn, ViChnState& c, int64_t no, const VI_USERPIC_
   }
   slot->idx = idx;
   slot->no = no;
-  MakeFrame(viChn, c, idx, no, pic, &slot->frame);
+  MakeFrame(cam, c, idx, no, pic, &slot->frame);
   slot->frame.u64pts = c.startUs + static_cast<uint64_t>(no - c.startNo) * c.periodUs;
   slot->frame.u32TimeRef = static_cast<HI_U32>(no * 2);
   return slot;
@@ -327,13 +371,15 @@ HI_S32 HI_MPI_VI_ChnUnBind(HI_S32 ViChn) {
 HI_S32 HI_MPI_VI_EnableChn(HI_S32 ViChn) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_EnableChn", "chn=%d", ViChn)) return r;
   if (!ChnOk(ViChn)) return HI_ERR_VI_INVALID_CHNID;
+  const DevSnap devs = SnapDevs(State());
   ViChnState& c = State().chn[ViChn];
   std::lock_guard<OsalMutex> g(c.lock);
   if (!c.attrSet) return HI_ERR_VI_FAILED_NOTCONFIG;
   if (!c.enabled) {
     c.enabled = true;
     DropHeld(c);
-    Renumber(c, plat::MonotonicUs(), c.nextStartNo, 1000000 / ChnFps(ViChn, c.attr));
+    plat::BoardCam camRec;
+    Renumber(c, plat::MonotonicUs(), c.nextStartNo, 1000000 / ChnFps(RoutedCam(ViChn, c, devs, &camRec), c.attr));
     ViLog("chn %d enable", ViChn);
   }
   return HI_SUCCESS;
@@ -461,6 +507,7 @@ void ViReset() {
     DropHeld(c);
     c.startNo = c.firstNo = c.nextStartNo = 0;
     c.stallSeen = false;
+    c.routedCam = -2;
     c.yuv.reset();
   }
 }
@@ -492,11 +539,14 @@ HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_U32 depth, HI_S32 timeou
       picSet = s.userPicSet;
       if (picSet) pic = s.userPic;
     }
+    const DevSnap devs = SnapDevs(s);
     {
       std::lock_guard<OsalMutex> g(c.lock);
       if (!c.enabled) return HI_ERR_VI_NOT_PERM;
+      BoardCam camRec;
+      const BoardCam* cam = RoutedCam(viChn, c, devs, &camRec);
       const uint64_t now = MonotonicUs();
-      const uint64_t period = 1000000 / ChnFps(viChn, c.attr);
+      const uint64_t period = 1000000 / ChnFps(cam, c.attr);
       if (period != c.periodUs || c.stallSeen) {
         // A new rate, or the end of a stall: capture goes on from the next number.
         DropHeld(c);
@@ -519,7 +569,7 @@ HI_S32 ViTakeFrame(HI_S32 viChn, HI_U32 lastTimeRef, HI_U32 depth, HI_S32 timeou
                             PictureBytes(a.stDestSize.u32Width, a.stDestSize.u32Height, a.enPixFormat),
                             FramePool::kMaxBufs))
           return HI_ERR_VI_BUSY;
-        const ViHeld* h = FrameNo(viChn, c, want, picSet ? &pic : nullptr);
+        const ViHeld* h = FrameNo(cam, c, want, picSet ? &pic : nullptr);
         if (!h) return HI_ERR_VI_BUSY;  // every buffer is held by consumers
         c.pool.Ref(h->idx);
         out->stVFrame = h->frame;

@@ -12,6 +12,7 @@
 #include "platform/mpi_sys_test_fixture.h"
 #include "platform/mpi_vpss.h"
 #include "platform/pic_draw.h"
+#include "platform/vi_test_util.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ class ViCaptureTest : public PhysRunFixture {
     plat::SetBoard(b);
     plat::ViReset();
     plat::VpssReset();
-    VI_CHN_ATTR_S a{};
-    a.stCapRect = {0, 0, kW, kH};
-    a.stDestSize = {kW, kH};
-    a.enPixFormat = PIXEL_FORMAT_YUV_SEMIPLANAR_420;
-    a.s32SrcFrameRate = a.s32FrameRate = -1;
-    ASSERT_EQ(HI_MPI_VI_SetChnAttr(0, &a), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_VI_EnableChn(0), HI_SUCCESS);
+    StartViChn(0, kW, kH);
   }
   void TearDown() override {
     plat::VpssReset();

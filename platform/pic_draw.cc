@@ -31,6 +31,25 @@ void DrawText(const VIDEO_FRAME_S& f, uint32_t x0, uint32_t y0, const char* text
   }
 }
 
+// The camera's identity strip, luma only (chroma stays neutral).
+void DrawIdStrip(const VIDEO_FRAME_S& f, uint32_t cam) {
+  auto* y = static_cast<uint8_t*>(f.pVirAddr[0]);
+  auto* c = static_cast<uint8_t*>(f.pVirAddr[1]);
+  const uint32_t w = f.u32Width, h = f.u32Height, bits = PatternIdBits(cam);
+  for (uint32_t r = kPatternIdTop; r < kPatternIdTop + kPatternIdRows && r < h; ++r) {
+    uint8_t* line = y + r * f.u32Stride[0];
+    for (uint32_t i = 0; i < kPatternIdCells; ++i) {
+      const uint32_t x0 = i * w / kPatternIdCells, x1 = (i + 1) * w / kPatternIdCells;
+      std::memset(line + x0, (bits >> i) & 1 ? 235 : 16, x1 - x0);
+    }
+  }
+  const uint32_t crow = ChromaRows(f);
+  for (uint32_t r = kPatternIdTop; r < kPatternIdTop + kPatternIdRows && r < h; ++r) {
+    const uint32_t cr = r * crow / h;
+    std::memset(c + cr * f.u32Stride[1], 128, w);
+  }
+}
+
 }  // namespace
 
 void FillPicture(const VIDEO_FRAME_S& f, uint8_t yv, uint8_t uv) {
@@ -58,6 +77,7 @@ void DrawPattern(const VIDEO_FRAME_S& f, uint32_t chan, uint32_t frameNo, bool f
   char text[32];
   std::snprintf(text, sizeof(text), "%02u %06u", chan % 100, frameNo % 1000000);
   DrawText(f, kPatternBoxW + 8 < w ? w / 2 : 0, 10, text);
+  DrawIdStrip(f, chan);
 }
 
 void ScalePicture(const VIDEO_FRAME_S& src, const RECT_S& crop, const VIDEO_FRAME_S& dst) {

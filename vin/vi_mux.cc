@@ -13,6 +13,7 @@
 #include "venc/enc_ctrl.h"
 #include "venc/enc_setup.h"
 #include "vin/ad_requests.h"
+#include "vin/vi_attr_reset.h"
 #include "vin/vi_calls.h"
 #include "vin/vi_chan_ctl.h"
 #include "vin/vi_chip_dev.h"
@@ -336,15 +337,21 @@ int32_t setVpssParam(uint32_t chan) {
 int32_t ReconfigMuxVitoVpss(uint32_t chan) {
   const ViParam& p = viParam[chan];
   setVpssParam(chan);
-  MPP_CHN_S dst{HI_ID_VPSS, static_cast<HI_S32>(p.mainVpssGrp), 0}, src{};
   MPP_CHN_S vi{HI_ID_VIU, static_cast<HI_S32>(p.ViDev), static_cast<HI_S32>(p.ViChn)};
-  HI_S32 r = HI_MPI_SYS_GetBindbyDest(&dst, &src);
-  if (r == HI_SUCCESS) r = HI_MPI_SYS_UnBind(&src, &dst);
-  if (r == HI_SUCCESS) r = HI_MPI_SYS_Bind(&vi, &dst);
-  if (r != HI_SUCCESS) {
-    printf("Func %s, Line %d, err 0x%x\n", "ReconfigMuxVitoVpss", __LINE__, r);
-    return -1;
-  }
+  auto rebind = [&](uint32_t grp) {
+    MPP_CHN_S dst{HI_ID_VPSS, static_cast<HI_S32>(grp), 0}, src{};
+    HI_S32 r = HI_MPI_SYS_GetBindbyDest(&dst, &src);
+    if (r == HI_SUCCESS) r = HI_MPI_SYS_UnBind(&src, &dst);
+    if (r == HI_SUCCESS) r = HI_MPI_SYS_Bind(&vi, &dst);
+    if (r != HI_SUCCESS) printf("Func %s, Line %d, err 0x%x\n", "ReconfigMuxVitoVpss", __LINE__, r);
+    return r;
+  };
+  if (rebind(p.mainVpssGrp) != HI_SUCCESS) return -1;
+  // Without static mode the main encoder has a group of its own fed by the VI
+  // channel: it moves with the channel too, or the main stream would go on showing
+  // whatever camera now reaches the channel's old VI channel.
+  const uint32_t encGrp = GetViEncVpssGrp(chan);
+  if (p.bStaticMode == 0 && encGrp != 0 && rebind(encGrp) != HI_SUCCESS) return -1;
   return 0;
 }
 

@@ -31,7 +31,13 @@ IpcChanCnt = 0
 korvan7AesCnt = 0
 fonts = none
 board = build 2
-board = cam 0 vi=0 chip=0 chn=0 family=TVI vs=6 coax=1
-board = cam 1 vi=4 chip=0 chn=1 family=TVI vs=6 coax=1
-board = cam 2 vi=8 chip=0 chn=2 family=TVI vs=6 coax=1
-board = cam 3 vi=12 chip=0 chn=3 family=TVI vs=6 coax=1
+# Each input has a VI device of its own (device 2N, VI channel 4N) on HD output port
+# N of the decoder chip.
+board = videv 0 chip=0 hd=0 chn=0
+board = videv 2 chip=0 hd=1 chn=4
+board = videv 4 chip=0 hd=2 chn=8
+board = videv 6 chip=0 hd=3 chn=12
+board = cam 0 chip=0 chn=0 family=TVI vs=6 coax=1
+board = cam 1 chip=0 chn=1 family=TVI vs=6 coax=1
+board = cam 2 chip=0 chn=2 family=TVI vs=6 coax=1
+board = cam 3 chip=0 chn=3 family=TVI vs=6 coax=1

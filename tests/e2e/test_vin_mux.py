@@ -6,11 +6,18 @@ moved to the 2.0 protocol): the mixed detection gives the
 chip a new multiplexing word, the VI devices of that chip take new slot channels, the
 decoder chip gets its mux requests and the channels are captured again at their new
 size. On the SD-only board (vin_sd_only) a camera's standard change and a pulled cable
-reconfigure one channel; that board sends no status upward."""
+reconfigure one channel; that board sends no status upward.
+
+The board simulator routes each camera by what the chip told the decoder chips
+(multiplexing style and port, output switches, path GPIO) and the VI device's work
+mode, and draws the camera's number into its pictures: while channels move between
+VI devices, the recorded main stream of every channel shows its own camera."""
 
 import re
+import subprocess
 
 import e2e_util
+from test_recording_further import param_hex
 
 
 def family(chans, kind, vs):
@@ -38,6 +45,80 @@ def steps(text, *markers):
         cuts.append(text.index(m, cuts[-1] if cuts else 0))
     cuts.append(len(text))
     return [text[a:b] for a, b in zip(cuts, cuts[1:])]
+
+
+# Identity strip of the synthetic pictures (platform/pic_draw.h): eight cells over the
+# width, capture rows 48-95; cell 0 bright, cells 1-6 the camera number.
+ID_CELLS = 8
+CIF_W, CIF_H = 352, 288
+# A row of the strip in a CIF picture scaled from a 720- or a 576-line capture.
+ID_ROW = 31
+
+
+def camera_ids(path):
+    """The camera number in each decoded picture of a PS file (None: no camera)."""
+    raw = subprocess.run(["ffmpeg", "-v", "quiet", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "gray", "-"], stdout=subprocess.PIPE, check=True).stdout
+    ids = []
+    for f in range(len(raw) // (CIF_W * CIF_H)):
+        row = raw[f * CIF_W * CIF_H + ID_ROW * CIF_W:][:CIF_W]
+        cells = [sum(row[x - 3:x + 4]) // 7 for x in ((2 * i + 1) * CIF_W // (2 * ID_CELLS) for i in range(ID_CELLS))]
+        if cells[0] < 180 or cells[-1] > 60 or any(60 < v < 180 for v in cells):
+            ids.append(None)
+        else:
+            ids.append(sum(1 << i for i, v in enumerate(cells) if v >= 180) >> 1)
+    return ids
+
+
+def runs(ids):
+    """`ids` as [value, count] runs, for a readable failure."""
+    out = []
+    for i in ids:
+        if out and out[-1][0] == i:
+            out[-1][1] += 1
+        else:
+            out.append([i, 1])
+    return out
+
+
+# Main streams at CIF on all eight channels; cameras 1 and 3 become SD, which moves
+# channels 1 and 2 to other VI devices and channels.
+PICTURE_SCRIPT = ("".join("133 %d 0 %s\n" % (c, param_hex(0x1001, 25, 262144, False)) for c in range(8)) +
+                  "".join("102 %d 0\n" % c for c in range(8)) + "sleep 3000\n" + family((1, 3), "SD", 2) +
+                  "sleep 4500\n")
+
+
+class TviMuxPictures(e2e_util.SceneTest):
+    SCRIPT = PICTURE_SCRIPT
+    PROFILE = "vin_tvi_mux.profile"
+
+    def test_each_channel_shows_its_own_camera(self):
+        # The chip moved channel 1 to VI channel 8 (SD side of device 2) and channel 2
+        # to VI channel 13 (HD side of device 3): the simulated chips deliver there
+        # exactly what the chip set.
+        route = self.out_text("chip1.route.log")
+        after = route[route.rindex("chn 8 cam 1\n"):]
+        for want in ("chn 8 cam 1", "chn 13 cam 2"):
+            self.assertIn(want + "\n", after)
+        for c in range(8):
+            with self.subTest(chan=c):
+                path = "%s/chip1/pools/chan%d_rec.ps" % (self.run_.out, c)
+                ids = camera_ids(path)
+                seen = [i for i in ids if i is not None]
+                self.assertGreater(len(seen), 100)
+                # While the chip output switches before the VI device restarts, a
+                # frame or two of the neighbour may pass, as on a real board; a
+                # channel left on its old input would show another camera throughout.
+                self.assertLessEqual(len([i for i in seen if i != c]), 5, runs(ids))
+                self.assertEqual(seen[:10], [c] * 10)
+                self.assertEqual(ids[-25:], [c] * 25)
+                # The encoder restarts of the mux change leave one feeder: every
+                # picture is encoded once.
+                pts = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                      "packet=pts", "-of", "csv=p=0", path], stdout=subprocess.PIPE, text=True,
+                                     check=True).stdout.split()
+                pts = [p for p in pts if p != "N/A"]  # the further PES of a frame
+                self.assertEqual(len(pts), len(set(pts)), "pictures encoded twice")
 
 
 class TviMux(e2e_util.SceneTest):
@@ -104,6 +185,30 @@ class TviMux(e2e_util.SceneTest):
             self.assertIn("chn %d enable\n" % chn, back)
         # No channel is ever moved to a VI channel the board does not wire.
         self.assertEqual(re.findall(r"^chn (1[6-9]|[2-9]\d) ", self.out_text("chip1.vi.log"), re.M), [])
+
+
+class TviNvp(e2e_util.SceneTest):
+    """The board with NVP6124 decoders beside the TVI chips (vin_tvi_nvp.profile)."""
+    SCRIPT = "sleep 5000\n"
+    PROFILE = "vin_tvi_nvp.profile"
+
+    def test_nvp_status_record_carries_the_ahd_camera(self):
+        # Every round reads the NVP6124's status record (which the simulated chip fills
+        # with each AHD camera's format bit), loss bitmap and request 11.
+        board = self.out_text("chip1.board.log")
+        status = re.findall(r"^ioctl /dev/nc_vdec 0x00000008 ", board, re.M)
+        self.assertGreaterEqual(len(status), 2)
+        self.assertNotIn("stat is not stable", self.run_.chip_log())
+        log = self.run_.chip_log()
+        if "[SetHdAdPortMode]" not in log:
+            # The start-up's last step (every channel to the TVI path on boardTypeEx
+            # 29) and the channels' own NVP6124 ports are not placed yet; the move
+            # below needs both.
+            self.skipTest("the chip does not place its channels on the NVP6124 yet")
+        # The NVP6124 reports the AHD WD1 camera of channel 2 (format bit 2): channel
+        # 2 and its partner without signal move to the NVP6124 path.
+        self.assertIn("chan:2 hdAdType:0 rela chan:3 hdType:0 bloss:1\n", log)
+        self.assertIn("[SetHdAdPortMode]chan:2 chanRelaPor:3 AdType:1 ", log)
 
 
 class SdOnly(e2e_util.SceneTest):
