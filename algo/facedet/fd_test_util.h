@@ -125,3 +125,38 @@ inline FdRuleList OneRule(const IvsRule& r) {
   l.rule[0] = r;
   return l;
 }
+
+// The astronaut's face (its true box in astronaut.png is 168, 59, 110 x 110) cut with
+// a margin of 20 pixels: the face fills 110 / 150 of the patch.
+inline constexpr int kFaceCut[4] = {148, 39, 150, 150};
+inline constexpr double kFaceShare = 110.0 / 150.0;
+
+struct TrueBox {
+  int x, y, w, h;
+};
+
+// A picture of w x h: the camera picture as background, the face pasted so that the
+// face itself is `face` pixels wide with its top-left at (x, y).
+inline GreyPic FaceScene(const GreyPic& astro, const GreyPic& camera, int w, int h, int x, int y, int face,
+                         TrueBox* truth = nullptr) {
+  GreyPic bg = Resample(camera, 0, 0, camera.w, camera.h, w, h);
+  const int patch = int(face / kFaceShare + 0.5);
+  const int margin = (patch - face) / 2;
+  GreyPic p = Resample(astro, kFaceCut[0], kFaceCut[1], kFaceCut[2], kFaceCut[3], patch, patch);
+  Paste(&bg, p, x - margin, y - margin);
+  if (truth) *truth = {x, y, face, face};
+  return bg;
+}
+
+inline double IoU(const TrueBox& a, const TrueBox& b) {
+  const int iw = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+  const int ih = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  if (iw <= 0 || ih <= 0) return 0;
+  const double inter = double(iw) * ih;
+  return inter / (double(a.w) * a.h + double(b.w) * b.h - inter);
+}
+
+// The face box of a result record in pixels.
+inline TrueBox Pixels(const FdFace& f, int w, int h) {
+  return {int(f.x * w + 0.5f), int(f.y * h + 0.5f), int(f.w * w + 0.5f), int(f.h * h + 0.5f)};
+}
