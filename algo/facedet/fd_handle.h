@@ -5,6 +5,7 @@
 
 #include "algo/facedet/fd_history.h"
 #include "algo/facedet/fd_param.h"
+#include "algo/facedet/fd_part_model.h"
 #include "algo/facedet/fd_rules.h"
 #include "algo/facedet/fd_tracker.h"
 #include "algo/facedet/lbp_detect.h"
@@ -12,7 +13,7 @@
 struct FdHandle {
   FdDetector* det;
   FdTracker* tracker;
-  uint8_t* part_model;  // landmark model (single requests), not built here
+  FdPartModel* part_model;  // landmarks (single requests)
   uint8_t* patch;       // 80 x 80
   uint16_t width, height;
   FdRegion region;

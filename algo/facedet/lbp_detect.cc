@@ -25,6 +25,7 @@ uint32_t FdDetectorMemSize(int width, int height) {
   n += R16(sizeof(FdGroupFace) * 2 * kFdMaxHits);
   n += R16(sizeof(FdGroupWork));
   n += R16(kFdMaxHits);
+  n += R16(sizeof(FdHitBox) * kFdMaxHits) + R16(sizeof(FdGroupFace) * kFdMaxHits);
   n += 3 * R16(PlaneBytes(width, height));
   return static_cast<uint32_t>(n);
 }
@@ -40,10 +41,12 @@ bool FdDetectorInit(FdDetector* d, FdBump* bump, int width, int height, const Fd
   d->faces = bump->Take<FdGroupFace>(2 * kFdMaxHits);
   d->work = bump->Take<FdGroupWork>();
   d->marks = bump->Take<uint8_t>(kFdMaxHits);
+  d->cmd_hits = bump->Take<FdHitBox>(kFdMaxHits);
+  d->cmd_faces = bump->Take<FdGroupFace>(kFdMaxHits);
   d->mask = bump->Take<uint8_t>(PlaneBytes(width, height));
   d->motion = bump->Take<uint8_t>(PlaneBytes(width, height));
   d->prev = bump->Take<uint8_t>(PlaneBytes(width, height));
-  if (!d->integral || !d->list_a || !d->list_b || !d->faces || !d->work || !d->marks || !d->mask ||
+  if (!d->integral || !d->list_a || !d->list_b || !d->faces || !d->work || !d->marks || !d->cmd_hits || !d->cmd_faces || !d->mask ||
       !d->motion || !d->prev) {
     return false;
   }
@@ -167,42 +170,42 @@ void MotionGate(FdDetector* d, const uint8_t* pix) {
   }
 }
 
-bool MaskAt(const FdDetector* d, int x, int y) {
-  if (x < 0 || y < 0 || x >= d->width || y >= d->height) return false;
-  return d->mask[Sz(y) * Sz(d->width) + Sz(x)] != 0;
-}
-
 int FixedPos(int i, int32_t step) { return static_cast<int>((int64_t(i) * step + (1 << 18)) >> 19); }
 
 struct Range {
   int min_w, min_h, max_w, max_h;
 };
 
-// Step 4: the first pass over the pyramid.
-void FirstPass(FdDetector* d, const Range& r) {
-  const int n = d->primary.n;
-  const int row = d->width + 1;
-  double s = 1.0, g = 3.0;
-  for (int k = 0; k < kFdScales; ++k) {
-    const int w = static_cast<int>(d->win_w * s + 0.5), h = static_cast<int>(d->win_h * s + 0.5);
-    if (w > r.max_w || h > r.max_h) break;
-    if (w >= r.min_w && h >= r.min_h) {
-      LbpPrepare(&d->primary, 0, s, d->integral, row);
-      const LbpPrepared& p = d->primary.prep[0];
-      const int32_t before = d->count_a;
+}  // namespace
+
+void FdScan(const FdScanSpec& sp) {
+  LbpCascade* c = sp.cascade;
+  const int n = c->n;
+  const int row = sp.width + 1;
+  auto mask_at = [&sp](int x, int y) {
+    if (x < 0 || y < 0 || x >= sp.width || y >= sp.height) return false;
+    return sp.mask == nullptr || sp.mask[Sz(y) * Sz(sp.width) + Sz(x)] != 0;
+  };
+  double s = 1.0, g = sp.min_grid;
+  for (int k = 0; k < kFdScales + 200; ++k) {
+    const int w = static_cast<int>(c->win_w * s + 0.5), h = static_cast<int>(c->win_h * s + 0.5);
+    if (w > sp.max_w || h > sp.max_h) break;
+    if (w >= sp.min_w && h >= sp.min_h) {
+      LbpPrepare(c, 0, s, sp.integral, row);
+      const LbpPrepared& p = c->prep[0];
+      const int32_t before = *sp.count_a;
       const int32_t step = static_cast<int32_t>(g * (1 << 19));
-      const int j0 = static_cast<int>(d->top / g), j1 = static_cast<int>((d->bottom - h) / g);
-      const int i0 = static_cast<int>(d->left / g), i1 = static_cast<int>((d->right - w) / g);
+      const int j0 = static_cast<int>(sp.top / g), j1 = static_cast<int>((sp.bottom - h) / g);
+      const int i0 = static_cast<int>(sp.left / g), i1 = static_cast<int>((sp.right - w) / g);
       for (int j = j0; j < j1; ++j) {
         const int y = FixedPos(j, step);
         for (int i = i0; i < i1; ++i) {
           const int x = FixedPos(i, step);
-          if (!MaskAt(d, x, y) || !MaskAt(d, x + w, y) || !MaskAt(d, x, y + h - 1) ||
-              !MaskAt(d, x + w, y + h - 1)) {
+          if (!mask_at(x, y) || !mask_at(x + w, y) || !mask_at(x, y + h - 1) || !mask_at(x + w, y + h - 1)) {
             continue;
           }
-          if (d->vars->motion_gate && d->motion[Sz(y) * Sz(d->width) + Sz(x)] == 0) continue;
-          if (!LbpFits(p, x, y, d->width, d->height)) continue;
+          if (sp.motion != nullptr && sp.motion[Sz(y) * Sz(sp.width) + Sz(x)] == 0) continue;
+          if (!LbpFits(p, x, y, sp.width, sp.height)) continue;
           const int passed = LbpStagesPassed(p, y * row + x, n);
           if (passed <= 5) {
             i += 8;
@@ -211,17 +214,27 @@ void FirstPass(FdDetector* d, const Range& r) {
           } else if (passed < 50) {
             i += 2;
           } else if (passed == n) {
-            AddHit(d->list_a, &d->count_a, x, y, w, h);
-          } else if (passed > 1000) {
-            AddHit(d->list_b, &d->count_b, x, y, w, h);
+            AddHit(sp.list_a, sp.count_a, x, y, w, h);
+          } else if (passed > 1000 && sp.list_b != nullptr) {
+            AddHit(sp.list_b, sp.count_b, x, y, w, h);
           }
         }
       }
-      d->hist[k + 1] += static_cast<uint32_t>(d->count_a - before);
+      if (sp.hist != nullptr && k < kFdScales) sp.hist[k + 1] += static_cast<uint32_t>(*sp.count_a - before);
     }
-    s *= d->factor;
-    g = s > 3.0 ? s : 3.0;
+    s *= sp.factor;
+    g = s > sp.min_grid ? s : sp.min_grid;
   }
+}
+
+namespace {
+
+// Step 4: the first pass over the pyramid.
+void FirstPass(FdDetector* d, const Range& r) {
+  FdScanSpec sp{&d->primary, d->integral, d->width, d->height, d->left, d->right, d->top, d->bottom,
+                r.min_w, r.min_h, r.max_w, r.max_h, d->factor, 3.0, d->mask,
+                d->vars->motion_gate ? d->motion : nullptr, d->hist, d->list_a, &d->count_a, d->list_b, &d->count_b};
+  FdScan(sp);
 }
 
 // Step 7: looks again around a weak group at two neighbouring scales.

@@ -37,6 +37,8 @@ struct FdDetector {
   FdGroupFace* coarse;
   FdGroupWork* work;
   uint8_t* marks;      // kFdMaxHits
+  FdHitBox* cmd_hits;      // single requests: kFdMaxHits hits
+  FdGroupFace* cmd_faces;  // and their faces
   uint8_t* mask;       // width x height, 1 = may be searched
   int16_t left, right, top, bottom;  // search rectangle
   uint32_t hist[kFdScales + 1];
@@ -54,6 +56,26 @@ bool FdDetectorInit(FdDetector* d, FdBump* bump, int width, int height, const Fd
 // Detects the faces of one frame; returns their number, faces in d->faces.
 int FdDetect(FdDetector* d, const uint8_t* pix);
 void FdAdaptiveReset(FdDetector* d);
+
+// One pass over a pyramid of window sizes: every window that passes the whole cascade
+// goes to list a; list b takes windows passing more than 1,000 classifiers.
+struct FdScanSpec {
+  LbpCascade* cascade;
+  const int32_t* integral;
+  int width, height;
+  int left, right, top, bottom;
+  int min_w, min_h, max_w, max_h;
+  double factor;     // between scales
+  double min_grid;   // grid step while the scale is below it
+  const uint8_t* mask;    // null: everywhere
+  const uint8_t* motion;  // null: no motion gate
+  uint32_t* hist;         // null: no size histogram
+  FdHitBox* list_a;
+  int32_t* count_a;
+  FdHitBox* list_b;  // null: not kept
+  int32_t* count_b;
+};
+void FdScan(const FdScanSpec& s);
 
 uint32_t FD_sad16x16_c(const uint8_t* a, const uint8_t* b, int stride);
 void FD_get_max_loc(const int32_t* arr, int arr_len, int32_t* max_out, int* index_out);

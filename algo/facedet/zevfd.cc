@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint32_t kPatchBytes = 80 * 80;
-constexpr uint32_t kPartModelBytes = 16;
 
 bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
@@ -20,7 +19,7 @@ size_t MemSize(int width, int height) {
   n += FdBump::Round16(sizeof(FdDetector)) + FdDetectorMemSize(width, height);
   n += FdBump::Round16(sizeof(FdTracker));
   n += FdBump::Round16(sizeof(FdCallbackBlock));
-  n += FdBump::Round16(kPartModelBytes) + FdBump::Round16(kPatchBytes);
+  n += FdBump::Round16(sizeof(FdPartModel)) + FdBump::Round16(kPatchBytes);
   n += FdBump::Round16(sizeof(FdHistory));
   return n;
 }
@@ -93,12 +92,13 @@ LibResult ZEVFD_Create(const FdImage* picture, MemTab* block, FdHandle** handle)
   if (hd->tracker == nullptr) return kFdErrLength;
   FdTrackerInit(hd->tracker, hd->width, hd->height, hd->det, &hd->vars);
   hd->cb = bump.Take<FdCallbackBlock>();
-  hd->part_model = bump.Take<uint8_t>(kPartModelBytes);
+  hd->part_model = bump.Take<FdPartModel>();
   hd->patch = bump.Take<uint8_t>(kPatchBytes);
   hd->history = bump.Take<FdHistory>();
   if (hd->cb == nullptr || hd->part_model == nullptr || hd->patch == nullptr || hd->history == nullptr) {
     return kFdErrLength;
   }
+  if (!FdPartModelLoad(hd->part_model, FdDefaultPartTables())) return kFdErrLength;
   FdParamInit(&hd->params, &hd->vars);
   hd->history->max_boxes = hd->vars.history_boxes;
   *handle = hd;

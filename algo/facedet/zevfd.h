@@ -168,3 +168,49 @@ LibResult ZEVFD_SetConfig(FdHandle* handle, uint32_t key, const void* record, in
 LibResult ZEVFD_GetConfig(FdHandle* handle, uint32_t key, void* record, int32_t length);
 LibResult ZEVFD_ProcessCmd(FdHandle* handle, uint32_t request, const void* input,
                            int32_t input_length, void* output, int32_t output_length);
+
+// Request records of ZEVFD_ProcessCmd (pointers native; sizes for a 32-bit target
+// in the asserts, sizeof elsewhere).
+struct FdCmdDetectIn {
+  uint32_t width;        // <= 4096
+  uint32_t height;       // <= 4096
+  uint32_t sensitivity;  // 1-5, mapped through parameter 1's table
+  FdRuleList rules;
+  const uint8_t* data;
+  int32_t* integral;
+  uint32_t integral_size;  // bytes, at least (width + 1) x (height + 1) x 4
+};
+static_assert(offsetof(FdCmdDetectIn, rules) == 12);
+static_assert(offsetof(FdCmdDetectIn, data) == 1488);
+static_assert(sizeof(void*) != 4 || sizeof(FdCmdDetectIn) == 1500);
+inline constexpr int32_t kFdCmdDetectOut = 848;  // the first 848 bytes of an FdResult
+
+struct FdCmdBrightnessOut {
+  uint32_t one;
+  uint32_t has_faces;
+  uint8_t brightness_ref;  // inside parameter 3
+  uint8_t face_mean;
+  uint8_t search_mean;
+  uint8_t thirty;
+};
+static_assert(sizeof(FdCmdBrightnessOut) == 12);
+
+struct FdCmdLandmarksIn {
+  const uint8_t* data;
+  uint32_t width, height;
+  const FdFace* face;
+  int32_t* integral;
+  uint32_t integral_size;
+};
+static_assert(sizeof(void*) != 4 || sizeof(FdCmdLandmarksIn) == 24);
+
+struct FdCmdLandmarksOut {
+  float point[9][2];  // normalised to the picture
+  uint8_t zero[88];
+  uint32_t count;     // 9; 0 on failure
+  uint32_t zero1;
+  double score;
+};
+static_assert(offsetof(FdCmdLandmarksOut, count) == 160);
+static_assert(offsetof(FdCmdLandmarksOut, score) == 168);
+static_assert(sizeof(FdCmdLandmarksOut) == 176);
