@@ -67,6 +67,7 @@ int main() {
     const std::vector<Scene> scenes = Scenes(astro, camera, w, h);
     // OpenCV once per size (its settings do not change).
     int cv_found = 0;
+    std::vector<int> cv_hit(scenes.size()), our_hit(scenes.size());
     auto t0 = std::chrono::steady_clock::now();
     for (int rep = 0; rep < kRepeat; ++rep) {
       for (const Scene& s : scenes) {
@@ -77,6 +78,7 @@ int main() {
         double best = 0;
         for (const cv::Rect& r : rects) best = std::max(best, IoU(s.truth, {r.x, r.y, r.width, r.height}));
         cv_found += best >= 0.5;
+        cv_hit[size_t(&s - scenes.data())] = best >= 0.5;
       }
     }
     const double cv_time = Seconds(std::chrono::steady_clock::now() - t0);
@@ -97,6 +99,7 @@ int main() {
           double best = 0;
           for (int i = 0; i < r.face_count; ++i) best = std::max(best, IoU(s.truth, Pixels(r.face[i], w, h)));
           found += best >= 0.5;
+          if (param1 == 5) our_hit[size_t(&s - scenes.data())] = best >= 0.5;
         }
       }
       const double ours = Seconds(std::chrono::steady_clock::now() - t1);
@@ -104,6 +107,14 @@ int main() {
       std::printf("%3dx%-5d %-7d %8.2f %8.2f %10.2f %10.2f %7.2f\n", w, h, param1, found / n, cv_found / n,
                   ours * 1000 / (kRepeat * n), cv_time * 1000 / (kRepeat * n), ours / cv_time);
     }
+    // Per face size, pictures found (of the three brightness levels) at parameter 1 = 5.
+    std::printf("  face size:");
+    for (size_t i = 0; i < scenes.size(); i += 3) std::printf(" %4d", scenes[i].truth.w);
+    std::printf("\n  ours     :");
+    for (size_t i = 0; i < scenes.size(); i += 3) std::printf("  %d/3", our_hit[i] + our_hit[i + 1] + our_hit[i + 2]);
+    std::printf("\n  opencv   :");
+    for (size_t i = 0; i < scenes.size(); i += 3) std::printf("  %d/3", cv_hit[i] + cv_hit[i + 1] + cv_hit[i + 2]);
+    std::printf("\n");
   }
   return 0;
 }
