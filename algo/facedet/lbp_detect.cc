@@ -207,14 +207,15 @@ void FdScan(const FdScanSpec& sp) {
           if (sp.motion != nullptr && sp.motion[Sz(y) * Sz(sp.width) + Sz(x)] == 0) continue;
           if (!LbpFits(p, x, y, sp.width, sp.height)) continue;
           const int passed = LbpStagesPassed(p, y * row + x, n);
-          if (passed <= 5) {
+          // A window passing the whole cascade is a hit whatever the cascade's length.
+          if (passed == n) {
+            AddHit(sp.list_a, sp.count_a, x, y, w, h);
+          } else if (passed <= 5) {
             i += 8;
           } else if (passed < 20) {
             i += 4;
           } else if (passed < 50) {
             i += 2;
-          } else if (passed == n) {
-            AddHit(sp.list_a, sp.count_a, x, y, w, h);
           } else if (passed > 1000 && sp.list_b != nullptr) {
             AddHit(sp.list_b, sp.count_b, x, y, w, h);
           }

@@ -210,3 +210,49 @@ TEST_F(Detect, NoFaceNoResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-classifier model that passes every window.
+std::vector<int32_t> PassAll() {
+  std::vector<int32_t> m = {1, 24, 24};
+  for (int b = 0; b < 8; ++b) m.push_back(-1);  // every code set
+  for (int32_t v : {0, 1 << 20, INT32_MIN, 0, 0, 8, 8, 0}) m.push_back(v);
+  return m;
+}
+
+uint32_t g_hits = 0;
+void CountHits(void* block, uint32_t, uint32_t) { g_hits = static_cast<FdCallbackBlock*>(block)->value; }
+
+TEST(DetectGrid, PyramidGridAndTheHitCap) {
+  FdInstance in(480, 320);
+  ASSERT_NE(in.h, nullptr);
+  FdRuleList l = OneRule(RegionRule(1, kWhole));
+  ASSERT_EQ(in.Set(FD_KEY_RULES, &l, sizeof(l)), kFdOk);
+  ASSERT_EQ(in.Param(FD_PARAM_TRACKING, 0), kFdOk);
+  const std::vector<int32_t> m = PassAll();
+  ASSERT_TRUE(LbpCascadeLoad(&in.h->det->primary, m.data(), m.size()));
+  FdCallbackCfg cb{1, 0, CountHits};
+  ASSERT_EQ(in.Set(FD_KEY_CALLBACK, &cb, sizeof(cb)), kFdOk);
+  ASSERT_EQ(in.Param(FD_PARAM_CALLBACK, 1), kFdOk);
+  std::memset(in.data, 100, 480 * 320);
+  FdResult r{};
+  ASSERT_EQ(in.Process(&r), kFdOk);
+  const FdDetector* d = in.h->det;
+  // Search rectangle 0..479 x 0..319: at 24 pixels, i < (479 - 24) / 3 and j < (319 - 24) / 3.
+  EXPECT_EQ(d->hist[1], 151u * 98u);
+  EXPECT_EQ(d->hist[2], uint32_t((449 / 3) * (289 / 3))) << "30-pixel windows, still a 3-pixel grid";
+  EXPECT_EQ(d->list_a[0].w, 24);
+  EXPECT_EQ(d->list_a[1].x - d->list_a[0].x, 3);
+  EXPECT_GT(d->count_a, kFdMaxHits);
+  EXPECT_EQ(d->kept, kFdMaxHits);
+  EXPECT_EQ(g_hits, uint32_t(kFdMaxHits)) << "the callback count is the kept hits";
+  // Sizes 24, 30, 38, 47, ... up to the largest window that fits the rectangle.
+  int last = 0;
+  for (int k = 1; k <= kFdScales; ++k) {
+    if (d->hist[k] != 0) last = k;
+  }
+  EXPECT_EQ(d->size[last][1], 279) << "24 x 1.25^k while it fits the 319-pixel rectangle";
+}
+
+}  // namespace

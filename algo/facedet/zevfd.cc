@@ -5,6 +5,7 @@
 
 #include "algo/facedet/fd_bump.h"
 #include "algo/facedet/fd_handle.h"
+#include "algo/facedet/fd_result.h"
 
 namespace {
 
@@ -24,18 +25,17 @@ size_t MemSize(int width, int height) {
   return n;
 }
 
-void ToFace(FdFace* f, int x, int y, int w, int h, int width, int height) {
-  f->x = float(x) / float(width);
-  f->y = float(y) / float(height);
-  f->w = float(w) / float(width);
-  f->h = float(h) / float(height);
-}
+struct ScoreCtx {
+  FdHandle* hd;
+  const uint8_t* pix;
+};
 
 // Confidence and score of a tracked box.
-void ScoreFace(FdHandle* hd, const uint8_t* pix, FdFace* f, int x, int y, int w, int h, int n) {
-  const LbpPlane plane{pix, hd->det->integral, hd->width, hd->height};
+void ScoreFace(void* ctx, FdFace* f, int x, int y, int w, int h, int n) {
+  const ScoreCtx& c = *static_cast<ScoreCtx*>(ctx);
+  const LbpPlane plane{c.pix, c.hd->det->integral, c.hd->width, c.hd->height};
   int percent = 0;
-  const float score = float(LbpFaceScore(&hd->det->check, plane, x, y, w, h, n, hd->vars.sharpness, &percent));
+  const float score = float(LbpFaceScore(&c.hd->det->check, plane, x, y, w, h, n, c.hd->vars.sharpness, &percent));
   f->confidence = uint8_t(std::clamp(percent, 0, 100));
   std::memcpy(&f->score, &score, 4);
 }
@@ -133,25 +133,10 @@ LibResult ZEVFD_Process(FdHandle* hd, const FdImage* picture, const uint32_t* fr
     }
     in->count = m;
     FdTrackerStep(hd->tracker, picture->data);
-    for (const FdTrack& t : hd->tracker->track) {
-      if (!t.active || k >= kFdMaxFaces) continue;
-      FdFace* f = &result->face[k++];
-      f->id = t.id;
-      const int x = t.box.cx - t.box.w / 2, y = t.box.cy - t.box.h / 2;
-      ToFace(f, x, y, t.box.w, t.box.h, hd->width, hd->height);
-      f->score = kFdNoScore;
-      if (t.weight > 0.6f) ScoreFace(hd, picture->data, f, x, y, t.box.w, t.box.h, t.neighbours);
-    }
-    result->face_count = uint8_t(k);
+    ScoreCtx ctx{hd, picture->data};
+    k = FdWriteTracks(result, hd->tracker->track, hd->width, hd->height, ScoreFace, &ctx);
   }
-  for (int i = 0; i < n && k < kFdMaxFaces; ++i, ++k) {
-    const FdGroupFace& g = det->faces[i];
-    FdFace* f = &result->face[k];
-    f->id = uint32_t(k);
-    ToFace(f, g.x, g.y, g.w, g.h, hd->width, hd->height);
-  }
-  result->face_count = std::min<uint8_t>(result->face_count, kFdMaxFaces);
-  result->appended_count = uint8_t(k - result->face_count);
+  FdAppendDetections(result, k, det->faces, n, hd->width, hd->height);
   if (hd->vars.history) {
     hd->history->max_boxes = hd->vars.history_boxes;
     FdHistoryUpdate(hd->history, result, picture->time, frame_word ? *frame_word : 0);

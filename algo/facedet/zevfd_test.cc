@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "algo/facedet/fd_result.h"
 #include "algo/facedet/fd_test_util.h"
 
 namespace {
@@ -168,6 +169,57 @@ TEST_F(Zevfd, CallbacksFollowTheSelection) {
     EXPECT_EQ(d.mask, in->h->det->mask);
   }
   g_delivered = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+void FakeScore(void*, FdFace* f, int, int, int, int, int) {
+  f->confidence = 77;
+  f->score = 0x3F000000;  // 0.5
+}
+
+// Tracks in slots 0..tracks-1 (the second one weak), then `dets` detections.
+FdResult Assemble(int tracks, int dets) {
+  std::vector<FdTrack> t(kFdTracks);
+  for (int i = 0; i < tracks; ++i) {
+    t[size_t(i)].active = 1;
+    t[size_t(i)].id = 100 + uint32_t(i);
+    t[size_t(i)].box = {50, 40, 20, 20};
+    t[size_t(i)].weight = i == 1 ? 0.5f : 0.9f;
+  }
+  std::vector<FdGroupFace> d(size_t(dets), FdGroupFace{10, 20, 30, 40, 5});
+  FdResult r{};
+  r.face_count = uint8_t(dets);  // byte 0 = detections before the tracks are written
+  int k = 0;
+  if (tracks >= 0) k = FdWriteTracks(&r, t.data(), 160, 80, FakeScore, nullptr);
+  FdAppendDetections(&r, k, d.data(), dets, 160, 80);
+  return r;
+}
+
+TEST(ZevfdResult, TracksThenAppendedDetections) {
+  struct Case {
+    int tracks, dets, byte0, byte1;
+  } cases[] = {{3, 5, 3, 5}, {28, 10, 28, 2}, {30, 4, 30, 0}, {-1, 40, 30, 0}, {-1, 7, 7, 0}};
+  for (const Case& c : cases) {
+    const FdResult r = Assemble(c.tracks, c.dets);
+    EXPECT_EQ(r.face_count, c.byte0) << c.tracks << "/" << c.dets;
+    EXPECT_EQ(r.appended_count, c.byte1) << c.tracks << "/" << c.dets;
+    const int tracked = c.tracks < 0 ? 0 : c.byte0;
+    for (int i = 0; i < tracked; ++i) EXPECT_EQ(r.face[i].id, 100u + uint32_t(i));
+    for (int i = tracked; i < c.byte0 + c.byte1; ++i) {
+      EXPECT_EQ(r.face[i].id, uint32_t(i));
+      EXPECT_EQ(r.face[i].score, 0u) << "appended detections score 0.0";
+      EXPECT_FLOAT_EQ(r.face[i].w, 30.0f / 160);
+    }
+  }
+  const FdResult r = Assemble(3, 0);
+  EXPECT_EQ(r.face[0].confidence, 77);
+  EXPECT_EQ(r.face[1].score, kFdNoScore) << "weight 0.5 is not scored";
+  EXPECT_EQ(r.face[1].confidence, 0);
+  EXPECT_FLOAT_EQ(r.face[0].x, 40.0f / 160);  // centre 50 - half of 20
+  EXPECT_FLOAT_EQ(r.face[0].h, 20.0f / 80);
 }
 
 }  // namespace
