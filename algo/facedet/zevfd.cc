@@ -113,8 +113,9 @@ LibResult ZEVFD_Process(FdHandle* hd, const FdImage* picture, const uint32_t* fr
   if (!SizeOk(picture)) return kFdErrSize;
   if (!Aligned16(picture->data)) return kFdErrLength;
   if (!hd->region.present) return kFdErrRule;
-  // The library analyses the size given at creation.
-  if (picture->width != hd->width || picture->height != hd->height) return kFdErrSize;
+  // The library analyses the size given at creation; a smaller plane would be read
+  // past its end.
+  if (picture->width < hd->width || picture->height < hd->height) return kFdErrSize;
   std::memset(result, 0, sizeof(*result));
   FdTrackInput* in = &hd->tracker->input;
   std::memset(in, 0, sizeof(*in));

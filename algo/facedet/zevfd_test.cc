@@ -88,6 +88,9 @@ TEST_F(Zevfd, ProcessChecksInOrder) {
   bad.format = 0;
   EXPECT_EQ(ZEVFD_Process(in->h, &bad, &frame, 0, &r, sizeof(r)), kFdErrSize);
   bad = in->img;
+  bad.height = 240;  // smaller than at creation: its plane is too short
+  EXPECT_EQ(ZEVFD_Process(in->h, &bad, &frame, 0, &r, sizeof(r)), kFdErrSize);
+  bad = in->img;
   bad.data = in->data + 1;
   EXPECT_EQ(ZEVFD_Process(in->h, &bad, &frame, 0, &r, sizeof(r)), kFdErrLength);
   std::memset(&r, 0xEE, sizeof(r));
