@@ -16,6 +16,7 @@ struct FdGroupWork {
   int32_t rank[kFdMaxHits];
   int32_t label[kFdMaxHits];
   int64_t sum[kFdMaxHits][5];  // count, x, y, w, h per class
+  double conf[kFdMaxHits];     // confidences for the overlap removal
 };
 
 // Fixed-point similarity of two rectangles (eps as a fraction of their size).

@@ -41,10 +41,9 @@ void Appearance(FdPartModel* m, int p) {
 }
 
 // Two-dimensional transform of `f` in place: rows, then columns; idx gets arg-min cells.
-void Distance2d(double* f, double* tmp, int32_t* idx) {
+void Distance2d(double* f, double* tmp, int32_t* ix, int32_t* idx) {
   int32_t v[kFdPatch];
   double z[kFdPatch + 1];
-  int32_t ix[kFdPatchCells];
   int32_t iy[kFdPatch];
   for (int y = 0; y < kFdPatch; ++y) FdDistance1d(f + y * kFdPatch, kFdPatch, 1, tmp + y * kFdPatch, ix + y * kFdPatch, v, z);
   double col[kFdPatch];
@@ -167,7 +166,7 @@ double FdPartModelRun(FdPartModel* m, const uint8_t* patch, int32_t pos[kFdParts
       }
       const double wt = std::max(o.weight[p], 1e-12);
       for (int i = 0; i < kFdPatchCells; ++i) w[i] /= wt;
-      Distance2d(w, m->work[1], m->idx[p]);
+      Distance2d(w, m->work[1], m->row_idx, m->idx[p]);
       for (int i = 0; i < kFdPatchCells; ++i) {
         m->msg[p][i] = w[i] * wt;
         m->idx[p][i] += dx + kFdPatch * dy;

@@ -32,6 +32,7 @@ struct FdPartModel {
   double msg[kFdParts][kFdPatchCells];
   int32_t idx[kFdParts][kFdPatchCells];
   double work[2][kFdPatchCells];
+  int32_t row_idx[kFdPatchCells];  // arg-minima of the row pass
   int32_t patch_integral[(kFdPatch + 1) * (kFdPatch + 1)];
 };
 

@@ -71,7 +71,6 @@ inline void Paste(GreyPic* dst, const GreyPic& patch, int x, int y) {
 struct FdInstance {
   std::unique_ptr<uint8_t, void (*)(void*)> mem{nullptr, std::free};
   FdHandle* h = nullptr;
-  std::vector<uint8_t, std::allocator<uint8_t>> plane;  // unused spare
   uint8_t* data = nullptr;                               // 16-aligned picture buffer
   std::unique_ptr<uint8_t, void (*)(void*)> pic{nullptr, std::free};
   FdImage img{};

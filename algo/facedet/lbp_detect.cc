@@ -312,7 +312,7 @@ int FdDetect(FdDetector* d, const uint8_t* pix) {
 
   // Step 10: overlap removal by confidence; marked faces still take part.
   const LbpPlane plane{pix, d->integral, d->width, d->height};
-  double conf[kFdMaxHits];
+  double* conf = d->work->conf;
   for (int i = 0; i < nf; ++i) {
     const FdGroupFace& f = d->faces[i];
     conf[i] = LbpConfidence(&d->check, plane, f.x, f.y, f.w, f.h, f.n);
