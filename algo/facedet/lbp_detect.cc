@@ -316,22 +316,26 @@ int FdDetect(FdDetector* d, const uint8_t* pix) {
   for (int i = 0; i < nf; ++i) {
     const FdGroupFace& f = d->faces[i];
     conf[i] = LbpConfidence(&d->check, plane, f.x, f.y, f.w, f.h, f.n);
-    d->marks[i] = 0;
   }
-  for (int i = 0; i < nf; ++i) {
-    for (int j = i + 1; j < nf; ++j) {
-      const FdGroupFace& a = d->faces[i];
-      const FdGroupFace& b = d->faces[j];
+  return FdRemoveOverlaps(d->faces, nf, conf, d->marks);
+}
+
+int FdRemoveOverlaps(FdGroupFace* faces, int n, const double* conf, uint8_t* marks) {
+  for (int i = 0; i < n; ++i) marks[i] = 0;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      const FdGroupFace& a = faces[i];
+      const FdGroupFace& b = faces[j];
       const int dx = std::abs((a.x + a.w / 2) - (b.x + b.w / 2));
       const int dy = std::abs((a.y + a.h / 2) - (b.y + b.h / 2));
       if (dx < static_cast<int>(0.25 * std::max(a.w, b.w)) && dy < static_cast<int>(0.7 * std::max(a.h, b.h))) {
-        d->marks[conf[i] < conf[j] ? i : j] = 1;
+        marks[conf[i] < conf[j] ? i : j] = 1;
       }
     }
   }
   int out = 0;
-  for (int i = 0; i < nf; ++i) {
-    if (!d->marks[i]) d->faces[out++] = d->faces[i];
+  for (int i = 0; i < n; ++i) {
+    if (!marks[i]) faces[out++] = faces[i];
   }
   return out;
 }

@@ -77,5 +77,9 @@ struct FdScanSpec {
 };
 void FdScan(const FdScanSpec& s);
 
+// Drops faces overlapping a face of higher confidence (the later one on ties); marked
+// faces still take part. Returns the number kept, in order.
+int FdRemoveOverlaps(FdGroupFace* faces, int n, const double* conf, uint8_t* marks);
+
 uint32_t FD_sad16x16_c(const uint8_t* a, const uint8_t* b, int stride);
 void FD_get_max_loc(const int32_t* arr, int arr_len, int32_t* max_out, int* index_out);

@@ -256,3 +256,28 @@ TEST(DetectGrid, PyramidGridAndTheHitCap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OverlapRemoval, LowerConfidenceGoesAndMarkedFacesStillCount) {
+  struct Case {
+    const char* what;
+    std::vector<FdGroupFace> faces;
+    std::vector<double> conf;
+    std::vector<int> kept_x;
+  } cases[] = {
+      {"same centre, lower first", {{100, 100, 40, 40, 5}, {104, 104, 32, 32, 5}}, {0.3, 0.5}, {104}},
+      {"same centre, equal", {{100, 100, 40, 40, 5}, {104, 104, 32, 32, 5}}, {0.5, 0.5}, {100}},
+      {"apart", {{100, 100, 40, 40, 5}, {150, 100, 40, 40, 5}}, {0.3, 0.5}, {100, 150}},
+      // A-B and B-C overlap, A-C do not: B is marked by A, then still marks C.
+      {"chain", {{100, 100, 40, 40, 5}, {108, 100, 40, 40, 5}, {116, 100, 40, 40, 5}}, {0.9, 0.5, 0.3}, {100}},
+  };
+  for (Case& c : cases) {
+    uint8_t marks[8];
+    const int n = FdRemoveOverlaps(c.faces.data(), int(c.faces.size()), c.conf.data(), marks);
+    ASSERT_EQ(n, int(c.kept_x.size())) << c.what;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(c.faces[size_t(i)].x, c.kept_x[size_t(i)]) << c.what;
+  }
+}
+
+}  // namespace
