@@ -22,10 +22,28 @@ inline int32_t L_mult(int16_t a, int16_t b) {
   return (a == -32768 && b == -32768) ? kMax32 : 2 * static_cast<int32_t>(a) * b;
 }
 inline int32_t L_mult0(int16_t a, int16_t b) { return static_cast<int32_t>(a) * b; }
-inline int32_t L_add(int32_t a, int32_t b) { return sat32(static_cast<int64_t>(a) + b); }
-inline int32_t L_sub(int32_t a, int32_t b) { return sat32(static_cast<int64_t>(a) - b); }
+inline int32_t L_add(int32_t a, int32_t b) {
+  int32_t r;
+  if (__builtin_add_overflow(a, b, &r)) return a < 0 ? kMin32 : kMax32;
+  return r;
+}
+inline int32_t L_sub(int32_t a, int32_t b) {
+  int32_t r;
+  if (__builtin_sub_overflow(a, b, &r)) return a < 0 ? kMin32 : kMax32;
+  return r;
+}
 inline int32_t L_mac(int32_t acc, int16_t a, int16_t b) { return L_add(acc, L_mult(a, b)); }
 inline int32_t L_mac0(int32_t acc, int16_t a, int16_t b) { return L_add(acc, L_mult0(a, b)); }
+
+// L_mac(L_mult(a, b), c, d) in one step: a single saturation of the exact sum,
+// which is what the two operators give unless a product itself saturates.
+inline int32_t L_mult_mac(int16_t a, int16_t b, int16_t c, int16_t d) {
+  if ((a == -32768 && b == -32768) || (c == -32768 && d == -32768)) return L_mac(L_mult(a, b), c, d);
+  return sat32(2 * (static_cast<int64_t>(a) * b + static_cast<int64_t>(c) * d));
+}
+
+// L_shl(a, n) for 0 <= n < 32: doubling with saturation equals saturating the product.
+inline int32_t L_shl_sat(int32_t a, int n) { return sat32(static_cast<int64_t>(a) * (int64_t{1} << n)); }
 
 int16_t shr(int16_t a, int16_t n);
 inline int16_t shl(int16_t a, int16_t n) {

@@ -1,5 +1,6 @@
 #include "audio/codec/g7221_common.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/codec/g7221_basop.h"
@@ -32,14 +33,56 @@ void SplitStage(const int16_t* in, int16_t* out, int span, bool halve) {
   }
 }
 
-void Core(const int16_t* in, int16_t* out, const int16_t* matrix) {
-  for (int base = 0; base < kFrame; base += 10) {
-    for (int k = 0; k < 10; ++k) {
-      int32_t acc = 0;
-      for (int i = 0; i < 10; ++i) acc = L_mac(acc, in[base + i], matrix[10 * i + k]);
-      out[base + k] = round_fx(acc);
-    }
+// Largest sum of |coefficient| over a column of a core matrix.
+int32_t ColumnBound(const int16_t* matrix) {
+  int32_t worst = 0;
+  for (int k = 0; k < 10; ++k) {
+    int32_t sum = 0;
+    for (int i = 0; i < 10; ++i) sum += matrix[10 * i + k] < 0 ? -matrix[10 * i + k] : matrix[10 * i + k];
+    if (sum > worst) worst = sum;
   }
+  return worst;
+}
+
+void Core(const int16_t* in, int16_t* out, const int16_t* matrix) {
+  const int64_t bound = ColumnBound(matrix);
+  for (int base = 0; base < kFrame; base += 10) {
+    const int16_t* u = in + base;
+    int32_t peak = 0;
+    for (int i = 0; i < 10; ++i) peak = std::max(peak, u[i] < 0 ? -static_cast<int32_t>(u[i]) : u[i]);
+    // When no partial sum can leave 32 bits the saturating chain is a plain sum.
+    const bool exact = 2 * bound * peak <= kMax32;
+    int32_t acc[10] = {};
+    if (exact) {
+      for (int i = 0; i < 10; ++i)
+        for (int k = 0; k < 10; ++k) acc[k] += 2 * u[i] * matrix[10 * i + k];
+    } else {
+      for (int k = 0; k < 10; ++k)
+        for (int i = 0; i < 10; ++i) acc[k] = L_mac(acc[k], u[i], matrix[10 * i + k]);
+    }
+    for (int k = 0; k < 10; ++k) out[base + k] = round_fx(acc[k]);
+  }
+}
+
+constexpr bool NoMinimum(const int16_t* t, int n) {
+  for (int i = 0; i < n; ++i)
+    if (t[i] == -32768) return false;
+  return true;
+}
+// The rotation tables never hold -32768, so no product saturates on its own and
+// each output's L_mult/L_mac pair (and the synthesis L_shl) is one saturation.
+static_assert(NoMinimum(a_cos_msin_32, 320) && NoMinimum(a_cos_msin_16, 160) && NoMinimum(a_cos_msin_8, 80) &&
+              NoMinimum(a_cos_msin_4, 40) && NoMinimum(a_cos_msin_2, 20) && NoMinimum(s_cos_msin_32, 320) &&
+              NoMinimum(s_cos_msin_16, 160) && NoMinimum(s_cos_msin_8, 80) && NoMinimum(s_cos_msin_4, 40) &&
+              NoMinimum(s_cos_msin_2, 20));
+
+// round(sat32(sum << shift)), with sum the exact product sum.
+inline int16_t RoundedSum(int64_t sum, int shift) {
+  int64_t v = sum * (int64_t{1} << shift);
+  v = v > kMax32 ? kMax32 : v < kMin32 ? kMin32 : v;
+  v += 0x8000;
+  if (v > kMax32) v = kMax32;
+  return static_cast<int16_t>(v >> 16);
 }
 
 void RotateStages(int16_t* a, int16_t* b, const int16_t* const* tables, bool synth) {
@@ -52,13 +95,14 @@ void RotateStages(int16_t* a, int16_t* b, const int16_t* const* tables, bool syn
     for (int base = 0; base < kFrame; base += span) {
       const int16_t* x = in + base;
       int16_t* o = out + base;
-      auto fin = [synth](int32_t sum) { return synth ? round_fx(L_shl(sum, 1)) : round_fx(sum); };
+      const int shift = synth ? 2 : 1;
       for (int i = 0; i < half; i += 2) {
         const int16_t c0 = t[2 * i], m0 = t[2 * i + 1], c1 = t[2 * i + 2], m1 = t[2 * i + 3];
-        o[i] = fin(L_mac(L_mult(c0, x[i]), negate(m0), x[half + i]));
-        o[span - 1 - i] = fin(L_mac(L_mult(m0, x[i]), c0, x[half + i]));
-        o[i + 1] = fin(L_mac(L_mult(c1, x[i + 1]), m1, x[half + i + 1]));
-        o[span - 2 - i] = fin(L_mac(L_mult(m1, x[i + 1]), negate(c1), x[half + i + 1]));
+        const int32_t x0 = x[i], y0 = x[half + i], x1 = x[i + 1], y1 = x[half + i + 1];
+        o[i] = RoundedSum(c0 * x0 - m0 * y0, shift);
+        o[span - 1 - i] = RoundedSum(m0 * x0 + c0 * y0, shift);
+        o[i + 1] = RoundedSum(c1 * x1 + m1 * y1, shift);
+        o[span - 2 - i] = RoundedSum(m1 * x1 - c1 * y1, shift);
       }
     }
     int16_t* tmp = in;

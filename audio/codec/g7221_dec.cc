@@ -27,21 +27,23 @@ static_assert(sizeof(G722Dec) <= kG722DecMemSize);
 
 // Reads a frame's bits, most significant first, from little-endian words.
 struct BitReader {
-  const uint8_t* p;
-  int total;
-  int pos = 0;
+  BitReader(const uint8_t* p, int bits) : total(bits) {
+    for (int i = 0; i < bits / 16; ++i) words[i] = static_cast<uint16_t>(p[2 * i] | p[2 * i + 1] << 8);
+  }
   int16_t Bit() {
     if (pos >= total) return 1;  // past the frame: the fill value
-    const int word = pos / 16, bit = 15 - pos % 16;
-    const uint16_t w = static_cast<uint16_t>(p[2 * word] | p[2 * word + 1] << 8);
+    const int16_t b = static_cast<int16_t>((words[pos >> 4] >> (15 - (pos & 15))) & 1);
     ++pos;
-    return static_cast<int16_t>((w >> bit) & 1);
+    return b;
   }
   int16_t Bits(int n) {
     int16_t v = 0;
     for (int i = 0; i < n; ++i) v = static_cast<int16_t>(v << 1 | Bit());
     return v;
   }
+  uint16_t words[40];
+  int total;
+  int pos = 0;
 };
 
 int16_t Rand(G722Dec* d) {
@@ -117,7 +119,7 @@ bool DecodeRegion(BitReader& br, int16_t& left, int c, int16_t sd, int16_t* x) {
 // One frame of F bits into 320 samples.
 void DecodeFrame(G722Dec* d, const uint8_t* in, int16_t* pcm) {
   const int f = static_cast<int>(d->bitRate / 50);
-  BitReader br{in, f};
+  BitReader br(in, f);
   int16_t left = static_cast<int16_t>(f);
   int16_t idx[kRegions];
   idx[0] = static_cast<int16_t>(br.Bits(5) - 7);
@@ -188,13 +190,16 @@ void DecodeFrame(G722Dec* d, const uint8_t* in, int16_t* pcm) {
 
   int16_t y[kFrame];
   DctInverse(x, y);
-  for (int16_t& v : y) v = ms > 0 ? shr(v, ms) : ms < 0 ? shl(v, static_cast<int16_t>(-ms)) : v;
+  if (ms > 0)
+    for (int16_t& v : y) v = shr(v, ms);
+  else if (ms < 0)
+    for (int16_t& v : y) v = shl(v, static_cast<int16_t>(-ms));
   const int16_t* w = rmlt_to_samples_window;
   int16_t* old = d->oldSamples;
   for (int i = 0; i < kHalf; ++i) {
-    pcm[i] = round_fx(L_shl(L_mac(L_mult(w[i], y[kHalf - 1 - i]), w[kFrame - 1 - i], old[i]), 2));
+    pcm[i] = round_fx(L_shl_sat(L_mult_mac(w[i], y[kHalf - 1 - i], w[kFrame - 1 - i], old[i]), 2));
     pcm[kHalf + i] =
-        round_fx(L_shl(L_mac(L_mult(w[kHalf + i], y[i]), negate(w[kHalf - 1 - i]), old[kHalf - 1 - i]), 2));
+        round_fx(L_shl_sat(L_mult_mac(w[kHalf + i], y[i], negate(w[kHalf - 1 - i]), old[kHalf - 1 - i]), 2));
   }
   std::memcpy(old, y + kHalf, kHalf * sizeof(int16_t));
   for (int i = 0; i < kFrame; ++i) pcm[i] = static_cast<int16_t>(pcm[i] & ~3);

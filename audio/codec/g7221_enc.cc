@@ -89,9 +89,9 @@ void EncodeFrame(G722Enc* e, const int16_t* x, uint8_t* out) {
   int16_t v[kFrame];
   const int16_t* w = samples_to_rmlt_window;
   for (int i = 0; i < kHalf; ++i)
-    v[i] = round_fx(L_mac(L_mult(w[kHalf - 1 - i], e->hist[kHalf - 1 - i]), w[kHalf + i], e->hist[kHalf + i]));
+    v[i] = round_fx(L_mult_mac(w[kHalf - 1 - i], e->hist[kHalf - 1 - i], w[kHalf + i], e->hist[kHalf + i]));
   for (int i = 0; i < kHalf; ++i)
-    v[kHalf + i] = round_fx(L_mac(L_mult(w[kFrame - 1 - i], x[i]), negate(w[i]), x[kFrame - 1 - i]));
+    v[kHalf + i] = round_fx(L_mult_mac(w[kFrame - 1 - i], x[i], negate(w[i]), x[kFrame - 1 - i]));
   std::memcpy(e->hist, x, sizeof e->hist);
 
   // Magnitude normalisation.
