@@ -1,5 +1,5 @@
 # Regenerates the G.722.1 tables and fails when the committed header differs.
-execute_process(COMMAND ${PY} ${SRC}/gen_g7221_tables.py ${TABLES} ${OUT} RESULT_VARIABLE rc)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1 ${PY} ${SRC}/gen_g7221_tables.py ${TABLES} ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "table generation failed")
 endif()
