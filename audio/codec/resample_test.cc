@@ -144,4 +144,30 @@ TEST(ResampleTest, TonesThroughEveryMode) {
   }
 }
 
+// Any ratio and frame length, also frames shorter than the kept history: the
+// output stays within the announced frame size and keeps pace with the input.
+TEST(ResampleTest, OddRatiosAndShortFrames) {
+  struct Case {
+    uint32_t mode, frame, in, out;
+  };
+  for (const Case& c : {Case{0, 7, 8000, 16000}, Case{1, 20, 44100, 8000}, Case{4, 100, 8000, 44100},
+                        Case{3, 160, 16000, 16000}, Case{2, 5, 48000, 8000}, Case{0, 441, 44100, 48000}}) {
+    Rs r(c.mode, c.frame, c.in, c.out);
+    ASSERT_EQ(r.result, 0u) << c.mode << " " << c.frame;
+    std::vector<int16_t> in(c.frame);
+    uint64_t produced = 0;
+    const int calls = 200;
+    for (int call = 0; call < calls; ++call) {
+      for (uint32_t i = 0; i < c.frame; ++i) in[i] = static_cast<int16_t>((call * c.frame + i) * 2654435761u >> 17);
+      const LibResult res = r.Run(in.data());
+      ASSERT_TRUE(res == 0 || res == 1) << c.mode << " " << c.frame;
+      ASSERT_LE(r.io.outCount, r.p.outFrameBytes / 2);
+      if (res == 0) produced += r.io.outCount;
+    }
+    const double want = static_cast<double>(calls) * c.frame * c.out / c.in;
+    const double lag = (2.0 * c.frame + 60) * c.out / c.in + 2;
+    EXPECT_NEAR(static_cast<double>(produced), want, lag) << c.mode << " " << c.in << "->" << c.out;
+  }
+}
+
 }  // namespace
