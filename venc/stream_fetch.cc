@@ -13,7 +13,7 @@
 #include "core/task_status.h"
 #include "platform/clock.h"
 #include "venc/enc_ctrl.h"
-#include "venc/g711_enc.h"
+#include "audio/codec/g711.h"
 #include "venc/pack_deliver.h"
 #include "venc/stream_pack.h"
 #include "venc/stream_relay.h"
@@ -112,7 +112,12 @@ uint32_t EncodeStreamAudio(uint32_t rec, const uint8_t* pcm, uint32_t len, uint3
   const bool k16 = sampleRate == 16000;
   const uint32_t take = len < (k16 ? kAudioBytes16k : kAudioBytes8k) ? len : (k16 ? kAudioBytes16k : kAudioBytes8k);
   std::memcpy(samples, pcm, take & ~1u);
-  return k16 ? G711_Encode16k(samples, take / 2, e->audioOut, e->g711Law) : G711_Encode(samples, take / 2, e->audioOut, e->g711Law);
+  if (k16) {
+    G711_Encode16k(e->g711Law, take / 2, samples, e->audioOut);
+    return take / 4;
+  }
+  G711_Encode(e->g711Law, take / 2, samples, e->audioOut);
+  return take / 2;
 }
 
 int32_t GetStream(uint32_t rec) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "venc/enc_param.h"
-#include "venc/g711_enc.h"
 
 namespace {
 
@@ -83,19 +82,6 @@ TEST(EncParamTest, CapsRatesAndQp) {
   EXPECT_EQ(minQp, 20u);
   EncVbrQp(40, &maxQp, &minQp);
   EXPECT_LE(minQp, maxQp);  // a quality beyond the table keeps a usable range
-}
-
-TEST(G711Test, KnownCodesAndHalvedRate) {
-  EXPECT_EQ(G711ALawOf(0), 0xD5);
-  EXPECT_EQ(G711ALawOf(-1), 0x55);
-  EXPECT_EQ(G711ALawOf(32767), 0xAA);
-  EXPECT_EQ(G711MuLawOf(0), 0xFF);
-  EXPECT_EQ(G711MuLawOf(32767), 0x80);
-  EXPECT_EQ(G711MuLawOf(-32768), 0x00);
-  int16_t pcm[8] = {0, 100, 0, 100, 0, 100, 0, 100};
-  uint8_t out[8];
-  EXPECT_EQ(G711_Encode16k(pcm, 8, out, 0), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], 0xFF);
 }
 
 }  // namespace

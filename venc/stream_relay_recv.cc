@@ -6,7 +6,7 @@
 #include <new>
 
 #include "venc/enc_ctrl.h"
-#include "venc/g711_enc.h"
+#include "audio/codec/g711.h"
 #include "venc/stream_head_words.h"
 #include "venc/stream_pack.h"
 #include "venc/stream_relay.h"
@@ -58,8 +58,11 @@ void RelayAudio(int32_t record, EncCtrl* e, const PcivStreamHead* h, const uint8
   }
   int16_t pcm[sizeof e->audioOut * 2];
   std::memcpy(pcm, data, len & ~1u);
-  const uint32_t n = k16 ? G711_Encode16k(pcm, len / 2, e->audioOut, e->g711Law)
-                         : G711_Encode(pcm, len / 2, e->audioOut, e->g711Law);
+  const uint32_t n = k16 ? len / 4 : len / 2;
+  if (k16)
+    G711_Encode16k(e->g711Law, len / 2, pcm, e->audioOut);
+  else
+    G711_Encode(e->g711Law, len / 2, pcm, e->audioOut);
   if (!n) return;
   VENC_PACK_S pack{};
   pack.pu8Addr[0] = e->audioOut;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "venc/g711_enc.h"
+#include "audio/codec/g711.h"
 #include "venc/pack/pack_test_util.h"
 #include "venc/pack_svc_test_util.h"
 #include "venc/stream_head_words.h"
@@ -239,7 +239,10 @@ TEST_F(StreamRelayRepack, RelayedPcmIsCheckedAgainstTheAudioBuffer) {
     // The PS audio record holds the G.711 of every sample (silence: 0xFF in mu-law).
     EXPECT_GT(grew, c.pcmBytes / 2);
     const auto bytes = Bytes(*pool_);
-    const std::vector<uint8_t> g711(c.pcmBytes / 2, G711MuLawOf(0));
+    const int16_t zero = 0;
+    uint8_t zeroCode = 0;
+    G711_Encode(0, 1, &zero, &zeroCode);
+    const std::vector<uint8_t> g711(c.pcmBytes / 2, zeroCode);
     EXPECT_NE(std::search(bytes.begin() + before, bytes.end(), g711.begin(), g711.end()), bytes.end());
   }
 }
