@@ -79,6 +79,17 @@ struct Picture {
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x) Y(x, y) = ((x / 8 + y / 8) & 1) ? hi : lo;
   }
+  // Pseudo-random luma 40..199 in cells of `cell` x `cell` pixels: detail at every scale.
+  void Noise(uint32_t cell, uint32_t seed = 1) {
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        uint32_t s = seed ^ ((y / cell) * 0x9E3779B1u) ^ ((x / cell) * 0x85EBCA77u);
+        s = s * 1103515245u + 12345u;
+        s ^= s >> 15;
+        s *= 0x2C1B3C6Du;
+        Y(x, y) = static_cast<uint8_t>(40 + (s >> 16) % 160);
+      }
+  }
   // Box blur of radius r over the luma (edges replicated), rows then columns.
   void BoxBlur(uint32_t r) {
     std::vector<uint8_t> tmp(static_cast<size_t>(w) * h);
