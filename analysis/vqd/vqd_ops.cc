@@ -20,14 +20,17 @@ int32_t Filter3x3(const Plane& src, uint8_t* dst, uint32_t dstStride, uint16_t* 
     const uint8_t* r1 = src.p + static_cast<size_t>(y) * src.stride;
     const uint8_t* r0 = y ? r1 - src.stride : r1;
     const uint8_t* r2 = y + 1 < src.h ? r1 + src.stride : r1;
-    for (uint32_t x = 0; x < w; ++x) cs[x] = static_cast<uint16_t>(r0[x] + r1[x] + r2[x]);
+    for (size_t x = 0; x < w; ++x) cs[x] = static_cast<uint16_t>(r0[x] + r1[x] + r2[x]);
     cs[-1] = cs[0];
     cs[w] = cs[w - 1];
-    uint8_t* o = dst + static_cast<size_t>(y) * dstStride;
-    // 14 x (the nine samples) + 2 x centre = the weighted sum; at most 32,704.
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint32_t s9 = static_cast<uint32_t>(scratch[x]) + scratch[x + 1] + scratch[x + 2];
-      o[x] = static_cast<uint8_t>((14 * s9 + 2 * r1[x] + 64) >> 7);
+    // The output never overlaps the scratch row: telling the compiler lets it vectorise.
+    uint8_t* __restrict o = dst + static_cast<size_t>(y) * dstStride;
+    const uint16_t* __restrict sc = scratch;
+    // 14 x (the nine samples) + 2 x centre = the weighted sum; at most 32,704, so the
+    // sums stay in 16 bits (and in 16-bit vector lanes).
+    for (size_t x = 0; x < w; ++x) {  // size_t: the index arithmetic cannot wrap
+      const uint16_t s9 = static_cast<uint16_t>(sc[x] + sc[x + 1] + sc[x + 2]);
+      o[x] = static_cast<uint8_t>(static_cast<uint16_t>(14 * s9 + 2 * r1[x] + 64) >> 7);
     }
   }
   return 0;
@@ -39,7 +42,7 @@ int32_t GradMag(const Plane& src, int16_t* dst) {
     const uint8_t* r = src.p + static_cast<size_t>(y) * src.stride;
     const uint8_t* below = y + 1 < src.h ? r + src.stride : r;
     int16_t* o = dst + static_cast<size_t>(y) * src.w;
-    for (uint32_t x = 0; x + 1 < src.w; ++x) {
+    for (size_t x = 0; x + 1 < src.w; ++x) {
       const int32_t c = r[x];
       const int32_t dv = c - below[x], dh = c - r[x + 1];
       o[x] = static_cast<int16_t>((dv < 0 ? -dv : dv) + (dh < 0 ? -dh : dh));
