@@ -73,7 +73,9 @@ void Picture(Reader& r, void* h, const VqdCreateParam& p) {
   im.luma = luma.data();
   im.chroma = chroma.data();
   VqdScore s{};
-  ZEVVQD_Process(h, &im, kVqdImageLen, &s, kVqdScoreLen);
+  if (ZEVVQD_Process(h, &im, kVqdImageLen, &s, kVqdScoreLen) == kVqdOk &&
+      (s.blur > 100 || s.chroma > 100 || s.lumaDark > 100 || s.lumaBright > 100))
+    __builtin_trap();  // every score lies in 0..100
 }
 
 }  // namespace
