@@ -1,6 +1,7 @@
 // Parameters: stored by SetConfig types 1 and 2, checked and made active by type 6.
 #include "analysis/vqd/vqd_config.h"
 
+#include <bit>
 #include <cstring>
 
 namespace vqd {
@@ -27,7 +28,7 @@ Instance* FromHandle(void* handle) {
 
 DetState* Detector(Instance& inst, uint32_t bit) {
   if (!(inst.ability & bit)) return nullptr;
-  const uint32_t rank = static_cast<uint32_t>(__builtin_popcount(inst.ability & (bit - 1)));
+  const uint32_t rank = static_cast<uint32_t>(std::popcount(inst.ability & (bit - 1)));
   return reinterpret_cast<DetState*>(reinterpret_cast<uint8_t*>(&inst) + kCtrlBytes +
                                      kDetBytes * rank);
 }

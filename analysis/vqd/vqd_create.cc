@@ -1,4 +1,5 @@
 // Memory sizes and creation of an instance into the caller's blocks.
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -21,7 +22,7 @@ bool GoodCreate(const VqdCreateParam& p) {
 }  // namespace
 
 uint32_t InstanceBytes(uint32_t ability) {
-  return Round128(kCtrlBytes + kDetBytes * static_cast<uint32_t>(__builtin_popcount(ability)));
+  return Round128(kCtrlBytes + kDetBytes * static_cast<uint32_t>(std::popcount(ability)));
 }
 
 uint32_t WorkBytes(uint32_t maxW, uint32_t maxH, uint32_t ability) {

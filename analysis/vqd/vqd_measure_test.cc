@@ -173,6 +173,30 @@ TEST(VqdPicture, CheckerboardScoresLowUntilFlattened) {
   EXPECT_EQ(Diagnose(soft, 4).s.blur, 100u);
 }
 
+// A region 1,088 lines high: the blur measure uses its middle 1,024 lines only.
+TEST(VqdPicture, BlurOfA1088LineRegionSkipsItsOuterLines) {
+  struct Case {
+    uint32_t firstRow, rows;
+    bool seen;
+  };
+  const Case cases[] = {{0, 32, false}, {1056, 32, false}, {32, 64, true}, {992, 64, true}};
+  for (const Case& c : cases) {
+    Picture pic(1920, 1088);
+    Picture detail(1920, 1088);
+    detail.Noise(2);
+    for (uint32_t y = c.firstRow; y < c.firstRow + c.rows; ++y)
+      for (uint32_t x = 0; x < 1920; ++x) pic.Y(x, y) = detail.Y(x, y);
+    Lib lib({1920, 1088, 7});
+    const VqdParam roi[] = {{1, 1}, {5, 1}, {6, 0}, {7, 0}, {8, 1920}, {9, 1088}, {2, 4}};
+    for (const VqdParam& p : roi) lib.Set(p.id, p.value);
+    ASSERT_EQ(lib.Apply(), kVqdOk);
+    VqdImage im = pic.Image();
+    VqdScore s{};
+    ASSERT_EQ(ZEVVQD_Process(lib.handle, &im, kVqdImageLen, &s, kVqdScoreLen), kVqdOk);
+    EXPECT_EQ(s.blur < 100, c.seen) << c.firstRow << " score " << s.blur;
+  }
+}
+
 TEST(VqdPicture, ChromaCastIsSeenAtEverySize) {
   for (uint32_t w : {352u, 704u, 1920u}) {  // 1080p: every eighth line
     const uint32_t h = w == 352 ? 288 : w == 704 ? 576 : 1080;
