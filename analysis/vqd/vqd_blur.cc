@@ -9,26 +9,6 @@ namespace vqd {
 namespace {
 
 constexpr uint32_t kBlock = 64;
-constexpr uint32_t kKept = 3;
-constexpr uint32_t kMinD = 1024;
-
-struct Kept {
-  uint32_t block;
-  uint32_t d;
-};
-
-// Keeps the three largest d in descending order; a later block needs a strictly
-// greater d to take a place.
-void Keep(Kept kept[kKept], uint32_t block, uint32_t d) {
-  for (uint32_t i = 0; i < kKept; ++i) {
-    if (d > kept[i].d) {
-      for (uint32_t j = kKept - 1; j > i; --j) kept[j] = kept[j - 1];
-      kept[i] = {block, d};
-      return;
-    }
-  }
-}
-
 struct Area {
   uint8_t* a;
   uint8_t* b;
@@ -66,6 +46,17 @@ int32_t Energies(const Area& ar, const uint8_t* plane, uint32_t blocks, uint32_t
 }
 
 }  // namespace
+
+void KeepLargest(BlurKept kept[kBlurKept], uint32_t block, uint32_t d) {
+  if (d < kBlurMinD) return;
+  for (uint32_t i = 0; i < kBlurKept; ++i) {
+    if (d > kept[i].d) {
+      for (uint32_t j = kBlurKept - 1; j > i; --j) kept[j] = kept[j - 1];
+      kept[i] = {block, d};
+      return;
+    }
+  }
+}
 
 uint32_t BlurScore(const BlurSums& m, uint32_t level) {
   uint64_t am = 0;
@@ -115,14 +106,12 @@ int32_t MeasureBlur(const Pic& pic, const Window& win, uint32_t level, const Wor
   if (Smooth(ar, true, 9) != 0) return -22;  // ten passes: the result is in B
   if (Energies(ar, ar.b, blocks, e10) != 0) return -22;
 
-  Kept kept[kKept] = {};
-  for (uint32_t i = 0; i < blocks; ++i) {
-    const uint32_t d = e1[i] > e10[i] ? e1[i] - e10[i] : e10[i] - e1[i];
-    if (d >= kMinD) Keep(kept, i, d);
-  }
+  BlurKept kept[kBlurKept] = {};  // unused places stay at block 0 with d = 0
+  for (uint32_t i = 0; i < blocks; ++i)
+    KeepLargest(kept, i, e1[i] > e10[i] ? e1[i] - e10[i] : e10[i] - e1[i]);
   if (Smooth(ar, false, 8) != 0) return -22;  // eighteen passes: B again
   BlurSums m{};
-  for (const Kept& k : kept) {
+  for (const BlurKept& k : kept) {
     uint32_t e18 = 0;
     if (BlockEnergy(ar, ar.b, k.block, &e18) != 0) return -22;
     m.s += e18;

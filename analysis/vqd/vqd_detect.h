@@ -62,6 +62,16 @@ struct BlurSums {
   uint64_t u;  // their E1
 };
 uint32_t BlurScore(const BlurSums& m, uint32_t level);
+
+// The three blocks of largest d = |E1 - E10| in descending order, d below 1,024 ignored;
+// a later block takes a place only with a strictly greater d.
+inline constexpr uint32_t kBlurKept = 3;
+inline constexpr uint32_t kBlurMinD = 1024;
+struct BlurKept {
+  uint32_t block;
+  uint32_t d;
+};
+void KeepLargest(BlurKept kept[kBlurKept], uint32_t block, uint32_t d);
 void LumaScores(const uint32_t hist[256], uint32_t* dark, uint32_t* bright);
 // hy: clamped luma; rgb: the three colour planes; pixels: the samples measured.
 uint32_t ChromaScore(const uint32_t hy[256], const uint32_t* const rgb[3], uint32_t pixels,

@@ -39,6 +39,29 @@ TEST(VqdMeasure, BlurScoreBranches) {
         << c.m.s << " " << c.m.d << " " << c.m.t << " " << c.m.u << " level " << c.level;
 }
 
+TEST(VqdMeasure, BlurKeepsTheThreeLargestDropsEarlierBlocksWinningTies) {
+  struct Case {
+    std::vector<uint32_t> d;  // by block
+    uint32_t blocks[3], ds[3];
+  };
+  const Case cases[] = {
+      {{}, {0, 0, 0}, {0, 0, 0}},
+      {{1023, 500, 1023}, {0, 0, 0}, {0, 0, 0}},  // below 1,024: ignored
+      {{0, 1024}, {1, 0, 0}, {1024, 0, 0}},
+      {{2000, 3000, 1500, 5000}, {3, 1, 0}, {5000, 3000, 2000}},
+      {{2000, 2000, 2000, 2000}, {0, 1, 2}, {2000, 2000, 2000}},
+      {{1100, 4000, 4000, 1200, 4000, 4001}, {5, 1, 2}, {4001, 4000, 4000}},
+  };
+  for (const Case& c : cases) {
+    vqd::BlurKept kept[3] = {};
+    for (uint32_t i = 0; i < c.d.size(); ++i) vqd::KeepLargest(kept, i, c.d[i]);
+    for (uint32_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(kept[k].block, c.blocks[k]) << c.d.size() << " place " << k;
+      EXPECT_EQ(kept[k].d, c.ds[k]) << c.d.size() << " place " << k;
+    }
+  }
+}
+
 TEST(VqdMeasure, LumaScores) {
   struct Case {
     std::vector<std::pair<uint32_t, uint32_t>> bins;  // (value, count)
