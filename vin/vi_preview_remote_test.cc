@@ -56,6 +56,7 @@ class RemotePreviewTest : public CascadeLinkFixture {
     InitCascadeChanMap();
     g_VideoCascadeInfo[1].vpssGrp = kCascadeGrp;
     plat::VoReset();
+    DispRecordsForTest();
     plat::VpssReset();
     ResetPreviewState();
     InitModuleChan();
@@ -86,7 +87,7 @@ class RemotePreviewTest : public CascadeLinkFixture {
     VO_CHN_ATTR_S a{};
     a.u32Priority = prio;
     a.stRect = {static_cast<HI_S32>(x), static_cast<HI_S32>(y), w, h};
-    ASSERT_EQ(HI_MPI_VO_SetChnAttr(static_cast<HI_S32>(dev), static_cast<HI_S32>(chn), &a), HI_SUCCESS);
+    SetVoWindow(dev, chn, a);
   }
   static int32_t Cmd108(uint32_t chan, uint32_t open, uint32_t voChn, uint32_t disp) {
     EncDispReq r{};

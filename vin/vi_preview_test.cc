@@ -50,6 +50,7 @@ class PreviewTest : public VinFixture {
     VinFixture::SetUp();
     StartSysForTest();
     plat::VoReset();
+    DispRecordsForTest();
     ResetPreviewState();
     Board(2, 4);
     g_DspChanCnt.dispChanCnt = 8;
@@ -78,7 +79,7 @@ class PreviewTest : public VinFixture {
   void Window(uint32_t dev, uint32_t chn, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
     VO_CHN_ATTR_S a{};
     a.stRect = {static_cast<HI_S32>(x), static_cast<HI_S32>(y), w, h};
-    ASSERT_EQ(HI_MPI_VO_SetChnAttr(static_cast<HI_S32>(dev), static_cast<HI_S32>(chn), &a), HI_SUCCESS);
+    SetVoWindow(dev, chn, a);
   }
   int32_t Cmd108(uint32_t chan, uint32_t open, uint32_t voChn, uint32_t disp) {
     auto b = DispReq(voChn, disp);
