@@ -2,6 +2,7 @@
 
 #include "platform/mpi_sys_reg.h"
 #include "vout/hdmi_out.h"
+#include "vout/menu_layer.h"
 #include "vout/vo_cfg.h"
 #include "vout/vo_dev.h"
 #include "vout/vout_start.h"
@@ -15,6 +16,12 @@ class VoStartTest : public VoutFixture {
     testing::internal::CaptureStdout();
     InitVo();
     return testing::internal::GetCapturedStdout();
+  }
+  static std::vector<uint32_t> OpenLayers() {
+    std::vector<uint32_t> out;
+    for (uint32_t l = 0; l < kHifbLayerCnt; ++l)
+      if (g_HifbLayerInfo[l].fd > 0) out.push_back(l);
+    return out;
   }
 };
 
@@ -147,7 +154,12 @@ TEST_F(VoStartTest, ThreeDisplaysStartWithHdmiFailingAndVgaRunning) {
   EXPECT_TRUE(g.pipEnabled);
   EXPECT_EQ(g.pip.stImageSize.u32Width, 480u);
   EXPECT_EQ(g.pip.u32DispFrmRt, 25u);
-  EXPECT_EQ(Calls("InitFb").size(), 6u);
+  EXPECT_EQ(OpenLayers(), (std::vector<uint32_t>{0, 1, 2, 4, 5, 6}));
+  // Each open layer is cleared to transparent and set up by its table size.
+  EXPECT_EQ(g_HifbLayerInfo[0].var.xres, 1920u);
+  EXPECT_EQ(g_HifbLayerInfo[2].var.xres, 720u);
+  EXPECT_EQ(g_HifbLayerInfo[5].var.yres_virtual, 64u);
+  EXPECT_EQ(Calls("HI_TDE2_QuickFill").size(), 6u);
   EXPECT_TRUE(Has(VoLog(), "dev 1 pub intf=0x20 sync=10"));
 }
 
@@ -157,8 +169,7 @@ TEST_F(VoStartTest, DispMode4LeavesDisplay1Off) {
   EXPECT_EQ(Dev(0).pub.enIntfType, VO_INTF_VGA | VO_INTF_HDMI);
   EXPECT_FALSE(Dev(1).enabled);
   EXPECT_TRUE(Dev(2).enabled);
-  for (const std::string& c : Calls("configMenu")) EXPECT_NE(c, "configMenu(disp=1)");
-  EXPECT_EQ(Calls("configMenu").size(), 2u);
+  EXPECT_EQ(OpenLayers(), (std::vector<uint32_t>{0, 2, 5, 6}));
 }
 
 TEST_F(VoStartTest, SingleCursorVariantStartsDevices0And3) {
@@ -168,7 +179,7 @@ TEST_F(VoStartTest, SingleCursorVariantStartsDevices0And3) {
   EXPECT_FALSE(Dev(1).enabled);
   EXPECT_FALSE(Dev(2).enabled);
   EXPECT_TRUE(Dev(3).enabled);
-  EXPECT_EQ(Calls("InitFb"), (std::vector<std::string>{"InitFb(layer=0)", "InitFb(layer=2)", "InitFb(layer=3)"}));
+  EXPECT_EQ(OpenLayers(), (std::vector<uint32_t>{0, 2, 3}));
   EXPECT_EQ(s_astShowPara[3].u32Width, 32u);
   EXPECT_EQ(g_DispChanParam[2].voDev, 3u);
 }

@@ -2,9 +2,5 @@
 #include "core/host_cmd.h"
 #include "vout/vout_cmds.h"
 
-int32_t HostSetMenuParam(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
-int32_t HostRefreshMenuDisp(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
 int32_t HostSetVoStandard(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
 int32_t HostSetVgaMode(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
-int32_t HostSetMouseCursor(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
-int32_t HostSetMenuAreaFlags(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }

@@ -12,12 +12,15 @@
 
 #include "core/cascade_chan_map.h"
 #include "core/dsp_init_para.h"
+#include "platform/fb_dev.h"
 #include "platform/mpi_hdmi.h"
+#include "platform/mpi_tde.h"
 #include "platform/mpi_sys_test_fixture.h"
 #include "platform/mpi_vo_dev.h"
 #include "platform/run_env.h"
 #include "vout/disp_chan.h"
 #include "vout/disp_region.h"
+#include "vout/menu_layer.h"
 
 class VoutFixture : public PhysRunFixture {
  protected:
@@ -27,6 +30,9 @@ class VoutFixture : public PhysRunFixture {
     dip_ = static_cast<DspInitPara*>(std::calloc(1, sizeof(DspInitPara)));
     g_pDspInitPara = dip_;
     plat::VoReset();
+    plat::FbReset();
+    plat::TdeReset();
+    ResetMenuLayers();
     plat::HdmiSetTestSink(false, {}, {});
     ResetDispRecords();
     ResetDispRegions();
