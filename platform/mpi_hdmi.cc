@@ -23,6 +23,7 @@ struct HdmiState {
   HI_HDMI_INIT_PARA_S init{};
   HI_HDMI_ATTR_S attr{};
   std::thread event;
+  bool eventRaised = false;  // one hot-plug event per sink
 };
 
 HdmiState& State() {
@@ -53,10 +54,10 @@ HI_S32 HI_MPI_HDMI_DeInit() { return Enter("HI_MPI_HDMI_DeInit"); }
 
 HI_S32 HI_MPI_HDMI_Open(HI_S32 dev) {
   if (HI_S32 r = Enter("HI_MPI_HDMI_Open", dev)) return r;
-  plat::HdmiWaitEvent();
   HdmiState& s = State();
   std::lock_guard<OsalMutex> g(s.lock);
-  if (s.init.pfnHdmiEventCallback) {
+  if (s.init.pfnHdmiEventCallback && !s.eventRaised) {
+    s.eventRaised = true;
     // The driver reports the sink from its own thread, as the chip's does.
     HI_HDMI_CALLBACK cb = s.init.pfnHdmiEventCallback;
     void* arg = s.init.pCallBackArgs;
@@ -131,6 +132,7 @@ void HdmiSetTestSink(bool on, const std::vector<HI_U8>& edid, const std::vector<
   s.formats = formats;
   s.init = HI_HDMI_INIT_PARA_S{};
   s.attr = HI_HDMI_ATTR_S{};
+  s.eventRaised = false;
 }
 
 void HdmiWaitEvent() {
