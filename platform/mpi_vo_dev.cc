@@ -10,6 +10,7 @@
 #include "core/osal/osal.h"
 #include "platform/mpi_sys_calls.h"
 #include "platform/run_env.h"
+#include "platform/vo_compose.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ HI_S32 HI_MPI_VO_Enable(HI_S32 d) {
     if (!v.pubSet) return HI_ERR_VO_NOT_ENABLE;
     v.enabled = true;
     VoLog("dev %d enable", d);
+    plat::VoStartScreenPoll();
     return HI_SUCCESS;
   });
 }

@@ -4,7 +4,9 @@
 
 #include "core/host_cmd.h"
 #include "core/task_status.h"
+#include "platform/clock.h"
 #include "platform/physmem.h"
+#include "platform/vo_compose.h"
 #include "vout/menu_cmds.h"
 #include "vout/vout_cmds.h"
 #include "vout/vout_start.h"
@@ -216,6 +218,60 @@ TEST_F(MenuTest, MenuAreaFlagsAndTheTaskStatusBlock) {
   ASSERT_EQ(HostSetMenuAreaFlags(0, &param, reinterpret_cast<uint8_t*>(body)), 0);
   EXPECT_EQ(g_MenuAreaFlags[0].flag, 1u);
   EXPECT_EQ(g_MenuAreaFlags[0].value[0], 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class ComposeTest : public MenuTest {
+ protected:
+  // Luma of the composed screen of device `dev` at (x, y).
+  static uint8_t ScreenLuma(HI_S32 dev, uint32_t x, uint32_t y) {
+    plat::SleepUs(40 * 1000);  // a new display frame, drawn anew
+    VIDEO_FRAME_INFO_S f{};
+    EXPECT_EQ(HI_MPI_VO_GetScreenFrame(dev, &f), HI_SUCCESS);
+    const uint8_t v = static_cast<const uint8_t*>(f.stVFrame.pVirAddr[0])[y * f.stVFrame.u32Stride[0] + x];
+    HI_MPI_VO_ReleaseScreenFrame(dev, &f);
+    return v;
+  }
+};
+
+TEST_F(ComposeTest, MenuAreaAndCursorShowOverTheVideoAndGoWhenHidden) {
+  uint16_t* g = Gui(0);
+  for (uint32_t y = 0; y < 100; ++y)
+    for (uint32_t x = 0; x < 200; ++x) g[y * 1920 + x] = 0x7FFF;  // opaque white
+  g[50 * 1920 + 50] = 0xFFFF;                                   // alpha bit 1: transparent
+  ASSERT_EQ(Cmd114(0, Area(0, 0, 0, 200, 100, 7)), 0);
+  EXPECT_EQ(ScreenLuma(0, 10, 10), 235);
+  EXPECT_EQ(ScreenLuma(0, 50, 50), 16);   // the video (black) shows through
+  EXPECT_EQ(ScreenLuma(0, 300, 10), 16);
+  for (uint32_t i = 0; i < 32 * 32; ++i) {
+    const uint16_t red = 0x7C00;
+    std::memcpy(dip_->cursorShapeTab[0] + 2 * i, &red, 2);
+  }
+  dip_->cursorX = 600, dip_->cursorY = 400;
+  ASSERT_EQ(Cmd162(0, 1), 0);
+  EXPECT_EQ(ScreenLuma(0, 610, 410), 82);  // BT.601 luma of pure red
+  ASSERT_EQ(Cmd162(0, 0), 0);
+  ASSERT_EQ(Cmd114(0, MenuParam{}), 0);
+  EXPECT_EQ(ScreenLuma(0, 10, 10), 16);
+  EXPECT_EQ(ScreenLuma(0, 610, 410), 16);
+}
+
+TEST(ArgbToYuvTest, LimitedRangeBt601) {
+  struct Case {
+    uint16_t p;
+    uint8_t y, u, v;
+  };
+  for (const Case& c : {Case{0x7FFF, 235, 128, 128}, Case{0x0000, 16, 128, 128}, Case{0x7C00, 82, 90, 240},
+                        Case{0x001F, 41, 240, 110}}) {
+    uint8_t y, u, v;
+    plat::Argb1555ToYuv(c.p, &y, &u, &v);
+    EXPECT_EQ(y, c.y);
+    EXPECT_EQ(u, c.u);
+    EXPECT_EQ(v, c.v);
+  }
 }
 
 }  // namespace
