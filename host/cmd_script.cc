@@ -1,5 +1,7 @@
 #include "host/cmd_script.h"
 
+#include "host/display_steps.h"
+
 #include "core/wire/pciv_msg_head.h"
 #include "host/text_util.h"
 
@@ -90,6 +92,17 @@ bool ParseStep(std::vector<std::string_view> w, const std::string& baseDir, Scri
       *why = "a link message body is at most 4064 bytes";
       return false;
     }
+    return true;
+  }
+  if (IsDisplayStep(std::string(w[0]))) {
+    s->kind = ScriptStep::kDisplay;
+    std::vector<std::string> words(w.begin(), w.end());
+    if (std::string e = CheckDisplayStep(words); !e.empty()) {
+      *why = e;
+      return false;
+    }
+    if (words[0] == "gui" && words[2][0] != '/') words[2] = baseDir + "/" + words[2];
+    for (size_t i = 0; i < words.size(); ++i) s->event += (i ? " " : "") + words[i];
     return true;
   }
   if (w[0] == "board") {

@@ -1,5 +1,7 @@
 #include "host/run_steps.h"
 
+#include "host/display_steps.h"
+
 #include <time.h>
 #include <unistd.h>
 
@@ -185,6 +187,9 @@ int32_t RunScriptAndStatus(const HostCtx& ctx, const std::vector<RunChip>& chips
         break;
       case ScriptStep::kBoard:
         ok = ForChips(chips, s.chip, [&](const RunChip& c) { return AppendBoardEvent(ctx, c, s); });
+        break;
+      case ScriptStep::kDisplay:
+        ok = ForChips(chips, s.chip, [&](const RunChip& c) { return RunDisplayStep(ctx, c, s); });
         break;
       case ScriptStep::kCmd:
         ok = ForChips(chips, s.chip, [&](const RunChip& c) {

@@ -1,5 +1,7 @@
 #include "host/summary.h"
 
+#include "host/display_steps.h"
+
 #include <cstdio>
 
 #include "host/json_out.h"
@@ -171,6 +173,7 @@ void Chip(JsonOut* j, const ChipStats& c, const std::vector<StreamFileEntry>& st
   Coax(j, c);
   Commands(j, c);
   Vinprobe(j, c);
+  ScreenshotsJson(j, c.chip);
   j->BeginObject("task_status");
   j->Bool("requested", c.taskStatus.requested);
   j->Bool("complete", c.taskStatus.complete);
