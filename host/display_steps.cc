@@ -62,6 +62,8 @@ DspInitPara* ChipDip(uint32_t chipId) {
   return static_cast<DspInitPara*>(plat::PhysToVirt(reg.base, sizeof(DspInitPara)));
 }
 
+bool IsDspReadyFlag(const DspInitPara& dip) { return __atomic_load_n(&dip.readyFlag, __ATOMIC_ACQUIRE) != 0; }
+
 bool Fail(const HostCtx& ctx, const RunChip& chip, const ScriptStep& s, const std::string& why) {
   const std::string text = "script line " + std::to_string(s.line) + ": " + why;
   ctx.log->Printf("chip %u: %s", chip.id, text.c_str());
@@ -200,6 +202,24 @@ void FillArrowCursor(uint8_t* shape) {
       if (y < 19 && x <= y && x < 12) v = (x == 0 || x == y || y == 18) ? 0x0000 : 0x7FFF;
       std::memcpy(shape + (y * 32 + x) * 2, &v, 2);
     }
+}
+
+void PeriodicScreenshots(const HostCtx& ctx, const std::vector<RunChip>& chips) {
+  if (ctx.opts->screenshotEveryMs <= 0) return;
+  static auto last = std::chrono::steady_clock::now();
+  static uint32_t n = 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last < std::chrono::milliseconds(ctx.opts->screenshotEveryMs)) return;
+  last = now;
+  ++n;
+  for (const RunChip& c : chips) {
+    const DspInitPara* dip = ChipDip(c.id);
+    if (!dip || dip->dspIdx != 0 || !IsDspReadyFlag(*dip)) continue;
+    ScriptStep s;
+    s.kind = ScriptStep::kDisplay;
+    const std::vector<std::string> w = {"screenshot", "disp=0", "name=every" + std::to_string(n)};
+    ShotStep(ctx, c, s, w, *dip);
+  }
 }
 
 void ScreenshotsJson(JsonOut* j, uint32_t chip) {

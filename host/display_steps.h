@@ -33,5 +33,7 @@ uint16_t RgbaToArgb1555(const uint8_t* rgba);
 // The GUI surface of display `disp`, and the VO device it is shown on.
 uint32_t GuiSurfaceOfDisp(const DspInitPara& dip, uint32_t disp);
 uint32_t VoDevOfDisp(const DspInitPara& dip, uint32_t disp);
+// With --screenshot-every: a screenshot of display 0 of each first chip when due.
+void PeriodicScreenshots(const HostCtx& ctx, const std::vector<RunChip>& chips);
 // "screenshots" of a chip's summary.
 void ScreenshotsJson(JsonOut* j, uint32_t chip);

@@ -39,6 +39,7 @@ bool Hold(const HostCtx& ctx, const std::vector<RunChip>& chips, uint32_t ms) {
         ctx.log->Printf("chip %u: has ended: %s", c.id, DescribeChipExit(*c.proc).c_str());
         return false;
       }
+    PeriodicScreenshots(ctx, chips);
     uint64_t now = RealMs();
     if (now >= end) return true;
     usleep(static_cast<useconds_t>(std::min<uint64_t>(end - now, 20) * 1000));

@@ -62,6 +62,11 @@ void Scale(const TDE2_SURFACE_S& ss, const TDE2_RECT_S& sr, const TDE2_SURFACE_S
   uint16_t* dst = Pixels(ds, dr);
   if (!src || !dst) return;
   const uint32_t sstep = ss.u32Stride / kBpp, dstep = ds.u32Stride / kBpp;
+  if (!deflicker && sr.u32Width == dr.u32Width && sr.u32Height == dr.u32Height) {
+    for (uint32_t y = 0; y < dr.u32Height; ++y)
+      std::memcpy(dst + uint64_t{y} * dstep, src + uint64_t{y} * sstep, uint64_t{dr.u32Width} * kBpp);
+    return;
+  }
   for (uint32_t y = 0; y < dr.u32Height; ++y) {
     const uint32_t sy = static_cast<uint32_t>(uint64_t{y} * sr.u32Height / dr.u32Height);
     const uint16_t* sl = src + uint64_t{sy} * sstep;

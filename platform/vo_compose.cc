@@ -86,6 +86,10 @@ void DrawChannel(int32_t dev, int32_t chn, const VoChnView& v, const VIDEO_FRAME
   ViPutFrame(viChn, &pic);
 }
 
+struct Yuv {
+  uint8_t y, u, v;
+};
+
 uint8_t Expand5(uint32_t c) { return static_cast<uint8_t>((c << 3) | (c >> 2)); }
 
 // Blends one graphics layer onto the screen.
@@ -96,30 +100,7 @@ void BlendLayer(const FbLayerView& l, const VIDEO_FRAME_S& screen) {
   if (need > l.memLen) return;
   const auto* base = static_cast<const uint8_t*>(PhysToVirt(l.phys, static_cast<uint32_t>(need)));
   if (!base) return;
-  auto* sy = static_cast<uint8_t*>(screen.pVirAddr[0]);
-  auto* sc = static_cast<uint8_t*>(screen.pVirAddr[1]);
-  const uint32_t ox = static_cast<uint32_t>(l.origin.s32XPos), oy = static_cast<uint32_t>(l.origin.s32YPos);
-  for (uint32_t y = 0; y < l.var.yres && oy + y < screen.u32Height; ++y) {
-    const auto* row = reinterpret_cast<const uint16_t*>(base + uint64_t{line} * (l.var.yoffset + y));
-    const uint32_t dy = oy + y;
-    for (uint32_t x = 0; x < l.var.xres && ox + x < screen.u32Width; ++x) {
-      const uint16_t px = row[x];
-      uint32_t a = 255;
-      if (l.alpha.bAlphaEnable) a = (px & 0x8000) ? l.alpha.u8Alpha1 : l.alpha.u8Alpha0;
-      if (l.alpha.bAlphaChannel) a = a * l.alpha.u8GlobalAlpha / 255;
-      if (a == 0) continue;
-      uint8_t Y, U, V;
-      Argb1555ToYuv(px, &Y, &U, &V);
-      const uint32_t dx = ox + x;
-      uint8_t& oyv = sy[uint64_t{dy} * screen.u32Stride[0] + dx];
-      oyv = static_cast<uint8_t>((a * Y + (255 - a) * oyv) / 255);
-      if ((dx & 1) == 0 && (dy & 1) == 0) {
-        uint8_t* c = sc + uint64_t{dy / 2} * screen.u32Stride[1] + dx;
-        c[0] = static_cast<uint8_t>((a * U + (255 - a) * c[0]) / 255);
-        c[1] = static_cast<uint8_t>((a * V + (255 - a) * c[1]) / 255);
-      }
-    }
-  }
+  BlendArgbLayer(base + uint64_t{line} * l.var.yoffset, line, l.var.xres, l.var.yres, l.alpha, l.origin, screen);
 }
 
 // The graphics layers a device shows: its menu layer, then the cursor layers bound
@@ -171,6 +152,45 @@ void Argb1555ToYuv(uint16_t p, uint8_t* y, uint8_t* u, uint8_t* v) {
   *y = Clamp(16 + ((66 * r + 129 * g + 25 * b + 128) >> 8));
   *u = Clamp(128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8));
   *v = Clamp(128 + ((112 * r - 94 * g - 18 * b + 128) >> 8));
+}
+
+void BlendArgbLayer(const uint8_t* pixels, uint32_t lineBytes, uint32_t w, uint32_t h, const HIFB_ALPHA_S& alpha,
+                    const HIFB_POINT_S& origin, const VIDEO_FRAME_S& screen) {
+  if (origin.s32XPos < 0 || origin.s32YPos < 0) return;
+  static const std::vector<Yuv> lut = [] {
+    std::vector<Yuv> t(0x8000);
+    for (uint32_t p = 0; p < 0x8000; ++p) Argb1555ToYuv(static_cast<uint16_t>(p), &t[p].y, &t[p].u, &t[p].v);
+    return t;
+  }();
+  auto* sy = static_cast<uint8_t*>(screen.pVirAddr[0]);
+  auto* sc = static_cast<uint8_t*>(screen.pVirAddr[1]);
+  const uint32_t ox = static_cast<uint32_t>(origin.s32XPos), oy = static_cast<uint32_t>(origin.s32YPos);
+  for (uint32_t y = 0; y < h && oy + y < screen.u32Height; ++y) {
+    const auto* row = reinterpret_cast<const uint16_t*>(pixels + uint64_t{lineBytes} * y);
+    const uint32_t dy = oy + y;
+    uint8_t* ly = sy + uint64_t{dy} * screen.u32Stride[0];
+    uint8_t* lc = sc + uint64_t{dy / 2} * screen.u32Stride[1];
+    for (uint32_t x = 0; x < w && ox + x < screen.u32Width; ++x) {
+      const uint16_t px = row[x];
+      uint32_t a = 255;
+      if (alpha.bAlphaEnable) a = (px & 0x8000) ? alpha.u8Alpha1 : alpha.u8Alpha0;
+      if (alpha.bAlphaChannel) a = a * alpha.u8GlobalAlpha / 255;
+      if (a == 0) continue;
+      const Yuv& c = lut[px & 0x7FFF];
+      const uint32_t dx = ox + x;
+      const bool chroma = (dx & 1) == 0 && (dy & 1) == 0;
+      if (a == 255) {
+        ly[dx] = c.y;
+        if (chroma) lc[dx] = c.u, lc[dx + 1] = c.v;
+        continue;
+      }
+      ly[dx] = static_cast<uint8_t>((a * c.y + (255 - a) * ly[dx]) / 255);
+      if (chroma) {
+        lc[dx] = static_cast<uint8_t>((a * c.u + (255 - a) * lc[dx]) / 255);
+        lc[dx + 1] = static_cast<uint8_t>((a * c.v + (255 - a) * lc[dx + 1]) / 255);
+      }
+    }
+  }
 }
 
 void VoComposeScreen(int32_t dev, const VIDEO_FRAME_S& screen) {

@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/fb_dev.h"
 #include "platform/mpi_video.h"
 
 namespace plat {
 
 // Draws device `dev` into `screen` (semi-planar 4:2:0 of the device's screen size).
 void VoComposeScreen(int32_t dev, const VIDEO_FRAME_S& screen);
+// Blends `h` lines of `w` ARGB1555 pixels (`lineBytes` apart) onto the screen at
+// `origin`: pixel alpha by the alpha bit, times the global alpha with the channel on.
+void BlendArgbLayer(const uint8_t* pixels, uint32_t lineBytes, uint32_t w, uint32_t h, const HIFB_ALPHA_S& alpha,
+                    const HIFB_POINT_S& origin, const VIDEO_FRAME_S& screen);
 // ARGB1555 to BT.601 limited-range Y, U, V.
 void Argb1555ToYuv(uint16_t p, uint8_t* y, uint8_t* u, uint8_t* v);
 // Composes device `dev` and writes it as an RGB PNG to `path`; false on failure.
