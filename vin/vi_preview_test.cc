@@ -105,6 +105,9 @@ TEST_F(PreviewTest, OpenBindsVpssPortToWindowAndCloseUndoesIt) {
   plat::VoChnView v{};
   ASSERT_TRUE(plat::VoChnState(1, 5, &v));
   EXPECT_TRUE(v.enabled);
+  // The display record knows what feeds the window, so that a new layout unbinds it.
+  EXPECT_EQ(g_DispChanParam[1].srcType[5], kDispSrcLive);
+  EXPECT_EQ(g_DispChanParam[1].srcChn[5], 1u);
 
   // A second open of the same window is refused; the bind stays.
   EXPECT_EQ(Cmd108(1, 1, 5, 1), -1);
@@ -117,6 +120,7 @@ TEST_F(PreviewTest, OpenBindsVpssPortToWindowAndCloseUndoesIt) {
   EXPECT_EQ(p.secondPathState[1], kPrevClosed);
   ASSERT_TRUE(plat::VoChnState(1, 5, &v));
   EXPECT_FALSE(v.enabled);
+  EXPECT_EQ(g_DispChanParam[1].srcType[5], kDispSrcNone);
   // Closing a closed window is harmless.
   EXPECT_EQ(Cmd108(1, 0, 5, 1), 0);
 }

@@ -80,3 +80,11 @@ void StoreShowParaSize(uint32_t voDev, uint32_t width, uint32_t height) {
   s_astShowPara[layer].u32Width = width;
   s_astShowPara[layer].u32Height = height;
 }
+
+void NoteDispSource(uint32_t voDev, uint32_t voChn, uint32_t type, uint32_t chn, uint32_t aux) {
+  uint32_t d = 0;
+  if (voChn >= kDispVoChnCnt || !FindDispOfVoDev(voDev, "NoteDispSource", &d)) return;
+  g_DispChanParam[d].srcType[voChn] = type;
+  g_DispChanParam[d].srcChn[voChn] = chn;
+  g_DispChanParam[d].srcAux[voChn] = aux;
+}

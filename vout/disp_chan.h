@@ -83,6 +83,10 @@ bool FindDispOfVoDev(uint32_t voDev, const char* who, uint32_t* pDisp);
 // The form StopVoDevice uses: the records only, 0 when none matches.
 uint32_t GetDispIdxByVoDevNoCascade(uint32_t voDev);
 int32_t GetVoFrameRate(uint32_t voDev);
+// A binder's note of what it bound to (or, with kDispSrcNone, unbound from) a VO
+// channel: srcType, srcChn and srcAux of the channel's display record. Nothing for a
+// device no display uses or a channel beyond the records.
+void NoteDispSource(uint32_t voDev, uint32_t voChn, uint32_t type, uint32_t chn, uint32_t aux);
 // The SD standard word: 0 PAL, 1 NTSC.
 extern uint32_t g_SdStandard;
 // Writes a started device's layer size into the graphics-layer table.
