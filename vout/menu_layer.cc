@@ -36,7 +36,7 @@ uint32_t GuiSurfaceOf(uint32_t layer) {
 int32_t Bind(uint32_t gfx, uint32_t voDev, uint32_t layer) {
   const HI_S32 g = static_cast<HI_S32>(gfx), d = static_cast<HI_S32>(voDev);
   // The layer is unbound from where it is first; an unbound layer stays as it is.
-  const HI_S32 from = GfxBindTab[gfx].bBound ? static_cast<HI_S32>(GfxBindTab[gfx].voDev) : d;
+  const HI_S32 from = GfxBindTab[gfx].bBound ? static_cast<HI_S32>(GfxBindTab[gfx].boundDev) : d;
   if (HI_S32 r = HI_MPI_VO_GfxLayerUnBindDev(g, from)) {
     printf("2 HI_MPI_VO_GfxLayerUnBindDev failed! layer %d, s32Ret = 0x%x\n", g, r);
     return -1;
@@ -46,7 +46,7 @@ int32_t Bind(uint32_t gfx, uint32_t voDev, uint32_t layer) {
     return -1;
   }
   printf("-HI_MPI_VO_GfxLayerBindDev-cusorLayer=%d voDev=%d\n", layer, d);
-  GfxBindTab[gfx] = {1, voDev};
+  GfxBindTab[gfx] = {1, voDev, voDev};
   return 0;
 }
 

@@ -29,7 +29,8 @@ extern TDE2_SURFACE_S g_GuiSurface[kHifbLayerCnt];
 inline constexpr uint32_t kGfxBindCnt = 4;
 struct GfxBind {
   uint32_t bBound;
-  uint32_t voDev;
+  uint32_t voDev;     // the device the layer is to be bound to
+  uint32_t boundDev;  // the device it is bound to now (while bBound)
 };
 extern GfxBind GfxBindTab[kGfxBindCnt];
 

@@ -192,6 +192,27 @@ TEST_F(MenuTest, CursorShowMoveAndHide) {
   EXPECT_EQ(v.origin.s32YPos, 50);
 }
 
+TEST_F(MenuTest, OneCursorLayerMovesBetweenTheDisplaysOfTheSdVariant) {
+  Variant(4, 3, 0);
+  plat::VoReset();
+  ResetMenuLayers();
+  testing::internal::CaptureStdout();
+  InitVo();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(plat::VoGlobalState().gfxDev[1], 3);  // bCursorOnHd 0: on the CVBS device
+  dip_->cursorX = 100, dip_->cursorY = 100;
+  ASSERT_EQ(Cmd162(0, 1), 0);
+  EXPECT_EQ(plat::VoGlobalState().gfxDev[1], 0);
+  EXPECT_EQ(GfxBindTab[1].boundDev, 0u);
+  plat::FbLayerView v{};
+  ASSERT_TRUE(plat::FbLayerState(3, &v));
+  EXPECT_EQ(v.origin.s32XPos, 100);
+  ASSERT_EQ(Cmd162(2, 1), 0);
+  EXPECT_EQ(plat::VoGlobalState().gfxDev[1], 3);
+  ASSERT_TRUE(plat::FbLayerState(3, &v));
+  EXPECT_EQ(v.origin.s32XPos, 108);
+}
+
 TEST_F(MenuTest, ShapeBeyondTheTableKeepsTheOldShape) {
   std::memset(dip_->cursorShapeTab[0], 0x22, kCursorShapeLen);
   ASSERT_EQ(Cmd162(0, 1), 0);
