@@ -239,8 +239,7 @@ bool VoWriteScreenshot(int32_t dev, const std::string& path, uint32_t* pWidth, u
   return WritePng(path, w, h, rgb);
 }
 
-void VoPollScreenRequests() {
-  const std::string req = RunPath(("chip" + std::to_string(LocalChipId()) + ".screen.req").c_str());
+void VoPollScreenRequests(const std::string& req) {
   const std::string taken = req + ".taken";
   if (std::rename(req.c_str(), taken.c_str()) != 0) return;
   std::ifstream in(taken);
@@ -263,9 +262,11 @@ void VoPollScreenRequests() {
 void VoStartScreenPoll() {
   static std::once_flag once;
   std::call_once(once, [] {
-    std::thread([] {
+    // The run folder is fixed for the process: the path is taken once, here.
+    const std::string req = RunPath(("chip" + std::to_string(LocalChipId()) + ".screen.req").c_str());
+    std::thread([req] {
       for (;;) {
-        VoPollScreenRequests();
+        VoPollScreenRequests(req);
         SleepUs(50 * 1000);
       }
     }).detach();

@@ -22,9 +22,9 @@ void BlendArgbLayer(const uint8_t* pixels, uint32_t lineBytes, uint32_t w, uint3
 void Argb1555ToYuv(uint16_t p, uint8_t* y, uint8_t* u, uint8_t* v);
 // Composes device `dev` and writes it as an RGB PNG to `path`; false on failure.
 bool VoWriteScreenshot(int32_t dev, const std::string& path, uint32_t* pWidth, uint32_t* pHeight);
-// Answers the screenshot requests in $DSPMEDIA_RUN/chip<N>.screen.req: each line
-// "dev=<voDev> path=<file>"; the file is taken (renamed) before it is read.
-void VoPollScreenRequests();
+// Answers the screenshot requests in the file `req` ($DSPMEDIA_RUN/chip<N>.screen.req):
+// each line "dev=<voDev> path=<file>"; the file is taken (renamed) before it is read.
+void VoPollScreenRequests(const std::string& req);
 // Starts the thread that polls for requests (once; the first enabled device calls it).
 void VoStartScreenPoll();
 

@@ -1,5 +1,6 @@
 // InitVo: the display start of the machine variant.
 #include <cstdio>
+#include <mutex>
 
 #include "core/cascade_chan_map.h"
 #include "core/dsp_init_para.h"
@@ -33,6 +34,8 @@ void StoreDispSize(uint32_t disp) {
 
 // Device, menu layer and its size and picture settings of one display.
 void StartDisp(uint32_t disp, bool withCursor) {
+  // The HDMI event of a display started here waits until its start is done.
+  std::lock_guard<OsalMutex> g(g_DispMutex[disp]);
   const DispChanParam& rec = g_DispChanParam[disp];
   InitVoDev(rec.voDev);
   InitFb(rec.menuLayer);
