@@ -46,7 +46,6 @@ constexpr PrevDispRec DefaultDispRec(uint32_t d) {
   r.voDev = d;
   r.width = IsHdVoDev(d) ? 1920 : 720;
   r.height = IsHdVoDev(d) ? 1080 : 576;
-  r.winCount = 1;
   return r;
 }
 

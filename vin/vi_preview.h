@@ -63,7 +63,6 @@ struct PrevVoChnRec {
 struct PrevDispRec {
   uint32_t voDev;  // the display's VO device
   uint32_t width, height;
-  uint32_t winCount;                   // windows of the display's layout
   uint32_t singleWin[kPrevVoChnCnt];   // the region entry carries the single-window mark
   PrevVoChnRec chn[kPrevVoChnCnt];
 };

@@ -261,7 +261,7 @@ TEST_F(RemotePreviewTest, PcivPictureSizeByWindowLayoutAndOutputMode) {
     SCOPED_TRACE(c.what);
     d_->viType = c.viType;
     d_->vgaMode[c.disp] = c.vga;
-    g_PrevDisp[c.disp].winCount = c.wins;
+    g_DispChanParam[c.disp].winCnt = c.wins;
     g_VideoCascadeInfo[2].mode = 2;
     viParam[kChan].sizeClass = c.sizeClass;
     Window(g_PrevDisp[c.disp].voDev, c.voChn, c.x, c.y, c.w, c.h, c.prio);
@@ -270,7 +270,7 @@ TEST_F(RemotePreviewTest, PcivPictureSizeByWindowLayoutAndOutputMode) {
     EXPECT_EQ(w, c.wantW);
     EXPECT_EQ(h, c.wantH);
     EXPECT_EQ(vpss, c.wantVpss);
-    g_PrevDisp[c.disp].winCount = 1;
+    g_DispChanParam[c.disp].winCnt = 1;
   }
 }
 
@@ -320,7 +320,7 @@ TEST_F(RemotePreviewTest, StatusChangeRemakesThePcivPreviewAtTheNewSize) {
 
   // A window that is neither PIP nor alone on its display is left as it is.
   ClearSeen();
-  g_PrevDisp[0].winCount = 4;
+  g_DispChanParam[0].winCnt = 4;
   EXPECT_EQ(ReconfigPcivPreview(kChan), 0);
   EXPECT_EQ(PcivAttr(kChan).u32Width, 848u);
   EXPECT_TRUE(NoneSeen());

@@ -33,11 +33,11 @@ inline void ExpectCrop(HI_S32 grp, HI_S32 x, HI_S32 y, HI_U32 w, HI_U32 h) {
 }
 
 // The display records as the preview tests lay them out: display d on VO device d,
-// eight displays, no layout yet.
+// eight displays, each with a one-window layout.
 inline void DispRecordsForTest() {
   ResetDispRecords();
   ResetDispRegions();
-  for (uint32_t d = 0; d < kDispRecCnt; ++d) g_DispChanParam[d].voDev = d;
+  for (uint32_t d = 0; d < kDispRecCnt; ++d) g_DispChanParam[d].voDev = d, g_DispChanParam[d].winCnt = 1;
   g_pDspInitPara->dispChanCnt = kDispRecCnt;
 }
 // A window of display `dev` as a layout leaves it: the channel's attributes on the

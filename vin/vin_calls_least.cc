@@ -33,5 +33,3 @@ LEAST int32_t RefreshPrevImg(uint32_t c, uint32_t d) { return plat::MpiEnter("Re
 LEAST void SetPrevMaskBit(uint32_t d, uint32_t c, uint32_t on) {
   plat::MpiEnter("SetPrevMaskBit", "disp=%u chan=%u on=%u", d, c, on);
 }
-// The window count the preview binding's display records hold.
-LEAST uint32_t DispWindowCount(uint32_t d) { return d < kPrevDispCnt ? g_PrevDisp[d].winCount : 1; }

@@ -88,3 +88,5 @@ void NoteDispSource(uint32_t voDev, uint32_t voChn, uint32_t type, uint32_t chn,
   g_DispChanParam[d].srcChn[voChn] = chn;
   g_DispChanParam[d].srcAux[voChn] = aux;
 }
+
+uint32_t DispWindowCount(uint32_t disp) { return disp < kDispRecCnt ? g_DispChanParam[disp].winCnt : 0; }

@@ -87,6 +87,8 @@ int32_t GetVoFrameRate(uint32_t voDev);
 // channel: srcType, srcChn and srcAux of the channel's display record. Nothing for a
 // device no display uses or a channel beyond the records.
 void NoteDispSource(uint32_t voDev, uint32_t voChn, uint32_t type, uint32_t chn, uint32_t aux);
+// The window count of a display's applied layout (0 outside the records).
+uint32_t DispWindowCount(uint32_t disp);
 // The SD standard word: 0 PAL, 1 NTSC.
 extern uint32_t g_SdStandard;
 // Writes a started device's layer size into the graphics-layer table.
