@@ -54,7 +54,6 @@ constexpr PrevDispRec DefaultDispRec(uint32_t d) {
 PrevDispRec g_PrevDisp[kPrevDispCnt] = {DefaultDispRec(0), DefaultDispRec(1), DefaultDispRec(2), DefaultDispRec(3),
                                         DefaultDispRec(4), DefaultDispRec(5), DefaultDispRec(6), DefaultDispRec(7)};
 static_assert(kPrevDispCnt == 8);
-OsalMutex g_PrevDispLock[kPrevDispCnt];
 uint32_t g_PrevFullFrame[32][kPrevDispCnt];
 uint32_t g_PrevZoomOn[32][kPrevDispCnt];
 

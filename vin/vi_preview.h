@@ -67,8 +67,6 @@ struct PrevDispRec {
   PrevVoChnRec chn[kPrevVoChnCnt];
 };
 extern PrevDispRec g_PrevDisp[kPrevDispCnt];
-// The display's own lock: guards the VO channel start of the zoom path.
-extern OsalMutex g_PrevDispLock[kPrevDispCnt];
 // Per channel and display: the window needs whole frames, the zoom is active.
 extern uint32_t g_PrevFullFrame[32][kPrevDispCnt];
 extern uint32_t g_PrevZoomOn[32][kPrevDispCnt];
