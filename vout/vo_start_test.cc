@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/mpi_sys_reg.h"
+#include "vin/vi_preview.h"
 #include "vout/hdmi_out.h"
 #include "vout/menu_layer.h"
 #include "vout/vo_cfg.h"
@@ -182,6 +183,7 @@ TEST_F(VoStartTest, SingleCursorVariantStartsDevices0And3) {
   EXPECT_EQ(OpenLayers(), (std::vector<uint32_t>{0, 2, 3}));
   EXPECT_EQ(s_astShowPara[3].u32Width, 32u);
   EXPECT_EQ(g_DispChanParam[2].voDev, 3u);
+  EXPECT_EQ(g_PrevDisp[2].voDev, 3u);  // the preview binding opens display 2's windows there
 }
 
 TEST_F(VoStartTest, FurtherChipWithoutCascadeNeedsNoVo) {

@@ -15,3 +15,5 @@ extern OsalMutex VoFrameMutex;
 int32_t StopVoOutput();
 int32_t AllocMenuBuf();
 int32_t InitVo();
+// Gives the live-preview binding the devices and sizes of the started displays.
+void SyncPreviewDispRecords();

@@ -18,6 +18,7 @@
 #include "platform/mpi_sys_test_fixture.h"
 #include "platform/mpi_vo_dev.h"
 #include "platform/run_env.h"
+#include "vin/vi_preview.h"
 #include "vout/disp_chan.h"
 #include "vout/disp_region.h"
 #include "vout/menu_layer.h"
@@ -33,6 +34,7 @@ class VoutFixture : public PhysRunFixture {
     plat::FbReset();
     plat::TdeReset();
     ResetMenuLayers();
+    ResetPreviewState();
     plat::HdmiSetTestSink(false, {}, {});
     ResetDispRecords();
     ResetDispRegions();
