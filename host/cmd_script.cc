@@ -1,5 +1,6 @@
 #include "host/cmd_script.h"
 
+#include "host/display_bodies.h"
 #include "host/display_steps.h"
 
 #include "core/wire/pciv_msg_head.h"
@@ -37,8 +38,10 @@ bool ParseBody(std::string_view word, const std::string& baseDir, std::vector<ui
       return false;
     }
     body->assign(n, 0);
+  } else if (bool ok = false; ParseDisplayBody(word, body, why, &ok)) {
+    if (!ok) return false;
   } else {
-    *why = "a body is hex:BYTES, file:PATH or zeros:N, not '" + std::string(word) + "'";
+    *why = "a body is hex:BYTES, file:PATH, zeros:N, grid:CxR or areas:..., not '" + std::string(word) + "'";
     return false;
   }
   if (body->size() > kScriptMaxBody) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/wire/le.h"
 #include "host/cmd_script.h"
 
 namespace {
@@ -33,6 +34,39 @@ TEST(DisplayStepsTest, ScriptLinesAreCheckedAndTheGuiPathIsTakenFromTheScriptFol
   ASSERT_EQ(ParseCmdScript("gui 1 menu.png 8 16 chip=1\n", "/scripts", &steps, &err), 0);
   EXPECT_EQ(steps[0].event, "gui 1 /scripts/menu.png 8 16");
   EXPECT_EQ(steps[0].chip, 1u);
+}
+
+TEST(DisplayStepsTest, GridAndAreaBodies) {
+  std::vector<ScriptStep> steps;
+  std::string err;
+  ASSERT_EQ(ParseCmdScript("109 0 4 grid:2x2\n114 0 0 areas:100,100,400,200,7/0,0,10,10,1\n", "/s", &steps, &err), 0)
+      << err;
+  const std::vector<uint8_t>& g = steps[0].body;
+  ASSERT_EQ(g.size(), 1584u);
+  struct Win {
+    uint32_t k, x, y;
+  };
+  for (const Win& w : {Win{0, 0, 0}, Win{1, 960, 0}, Win{3, 960, 540}}) {
+    EXPECT_EQ(wire::RdLe32(&g[w.k * 44]), w.x);
+    EXPECT_EQ(wire::RdLe32(&g[w.k * 44 + 4]), w.y);
+    EXPECT_EQ(wire::RdLe32(&g[w.k * 44 + 16]), 960u);
+    EXPECT_EQ(wire::RdLe32(&g[w.k * 44 + 20]), 540u);
+  }
+  EXPECT_EQ(wire::RdLe32(&g[4 * 44 + 16]), 0u);
+  const std::vector<uint8_t>& m = steps[1].body;
+  ASSERT_EQ(m.size(), 80u);
+  EXPECT_EQ(wire::RdLe32(&m[8]), 1u);    // area 0 shown
+  EXPECT_EQ(wire::RdLe32(&m[12]), 1u);   // area 1 shown
+  EXPECT_EQ(wire::RdLe32(&m[16]), 0u);   // area 2 hidden
+  EXPECT_EQ(wire::RdLe32(&m[20]), 7u);   // alpha mode of area 0
+  EXPECT_EQ(wire::RdLe32(&m[32]), 100u); // x of area 0
+  EXPECT_EQ(wire::RdLe32(&m[56]), 400u); // w of area 0
+  EXPECT_EQ(wire::RdLe32(&m[72]), 10u);  // h of area 1
+  for (const char* bad : {"109 0 1 grid:7x6\n", "109 0 1 grid:2\n", "114 0 0 areas:1,2,3\n",
+                          "114 0 0 areas:1,1,1,1,0/1,1,1,1,0/1,1,1,1,0/1,1,1,1,0\n"}) {
+    steps.clear();
+    EXPECT_NE(ParseCmdScript(bad, "/s", &steps, &err), 0) << bad;
+  }
 }
 
 TEST(DisplayStepsTest, PixelsSurfacesAndDevices) {

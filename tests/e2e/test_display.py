@@ -111,34 +111,24 @@ def window_psnr(rows, c, wx, wy, ww, wh, y0=0, step=4):
     return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
 
 
-def grid_body(wins):
-    body = b"".join(struct.pack("<11I", x, y, 0, 0, w, h, 0, 0, 0, 0, 0) for x, y, w, h in wins)
-    return body + b"\0" * (1584 - len(body))
-
-
-def menu_body(enable):
-    words = [0, 0, enable, 0, 0, 7, 0, 0, GUI_X, 0, 0, GUI_Y, 0, 0, GUI_W, 0, 0, GUI_H, 0, 0]
-    return struct.pack("<20I", *words)
-
-
 def open_body(vo_chn, disp):
     return struct.pack("<9I", 0, 0, 0, 0, 0, vo_chn, disp, 0, 0)
 
 
 SCRIPT = """\
 sleep 800
-109 0 4 hex:{grid}
+109 0 4 grid:2x2
 108 0 1 hex:{o0}
 108 1 1 hex:{o1}
 108 2 1 hex:{o2}
 108 3 1 hex:{o3}
 gui 0 gui.png
-114 0 0 hex:{menu_on}
+114 0 0 areas:{gx},{gy},{gw},{gh},7
 cursor 0 {cx} {cy}
 162 0 1
 sleep 200
 screenshot disp=0 name=quad
-114 0 0 hex:{menu_off}
+114 0 0 zeros:80
 162 0 0
 sleep 100
 screenshot disp=0 name=hidden
@@ -170,9 +160,8 @@ class DisplayPos0(unittest.TestCase):
         write_gui_png(os.path.join(d, "gui.png"))
         with open(os.path.join(d, "display.profile"), "w") as f:
             f.write(prof)
-        script = SCRIPT.format(grid=grid_body([(x, y, 960, 540) for x, y in GRID]).hex(),
-                               o0=open_body(0, 0).hex(), o1=open_body(1, 0).hex(), o2=open_body(2, 0).hex(),
-                               o3=open_body(3, 0).hex(), menu_on=menu_body(1).hex(), menu_off=menu_body(0).hex(),
+        script = SCRIPT.format(o0=open_body(0, 0).hex(), o1=open_body(1, 0).hex(), o2=open_body(2, 0).hex(),
+                               o3=open_body(3, 0).hex(), gx=GUI_X, gy=GUI_Y, gw=GUI_W, gh=GUI_H,
                                cx=CURSOR_X, cy=CURSOR_Y)
         with open(os.path.join(d, "display.script"), "w") as f:
             f.write(script)
