@@ -280,6 +280,16 @@ TEST_F(ComposeTest, MenuAreaAndCursorShowOverTheVideoAndGoWhenHidden) {
   EXPECT_EQ(ScreenLuma(0, 610, 410), 16);
 }
 
+TEST_F(ComposeTest, TheCvbsScreenOfTheZeroChannelCarriesItsMenuLayerEightPixelsIn) {
+  uint16_t* g = Gui(2);
+  for (uint32_t y = 0; y < 50; ++y)
+    for (uint32_t x = 0; x < 100; ++x) g[y * 720 + x] = 0x7FFF;
+  ASSERT_EQ(Cmd114(2, Area(0, 0, 0, 100, 50, 7)), 0);
+  EXPECT_EQ(ScreenLuma(2, 5, 10), 16);   // left of the layer's origin (8, 0)
+  EXPECT_GT(ScreenLuma(2, 20, 10), 220);  // through the anti-flicker filter
+  EXPECT_EQ(ScreenLuma(0, 20, 10), 16);  // display 0 is untouched
+}
+
 TEST(ArgbToYuvTest, LimitedRangeBt601) {
   struct Case {
     uint16_t p;
