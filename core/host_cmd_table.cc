@@ -133,7 +133,7 @@ constinit const HostCmdEntry HostCmdTable[kHostCmdCount] = {
     {HostCmdFlags(kChanDecoder), HostCmdSizes(24584, 0), HostUpdateDecFontLib},  // 217
     {HostCmdFlags(kChanDisplay), HostCmdSizes(24584, 0), HostUpdateDispFontLib},  // 218
     {HostCmdFlags(kChanNone), HostCmdSizes(24584, 0), HostUpdateZeroFontLib},  // 219
-    {HostCmdFlags(kChanDisplay), HostCmdSizes(0, 0), HostSetMenuAreaFlags},  // 220
+    {HostCmdFlags(kChanDisplay), HostCmdSizes(16, 0), HostSetMenuAreaFlags},  // 220
     {HostCmdFlags(kChanInput), HostCmdSizes(0, 0), HostStartJpgTiming},  // 221
     {HostCmdFlags(kChanInput), HostCmdSizes(0, 0), HostStopJpgTiming},  // 222
     {HostCmdFlags(kChanInput), HostCmdSizes(16, 0), HostSetJpegSnapParam},  // 223

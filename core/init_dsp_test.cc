@@ -45,6 +45,13 @@ std::vector<std::string> Steps() {
     // The platform calls of the encoder start count as one step too.
     const bool encoderCall =
         name.rfind("HI_MPI_", 0) == 0 && !out.empty() && (out.back() == "InitEncode" || out.back() == "encoder");
+    // So do those of the display start.
+    const bool displayStep =
+        !out.empty() && (out.back() == "StopVoOutput" || out.back() == "AllocMenuBuf" || out.back() == "InitVo");
+    const bool displayCall = (name.rfind("HI_MPI_", 0) == 0 || name.rfind("HI_TDE2_", 0) == 0 || name == "InitFb" ||
+                              name == "configMenu" || name == "SetLayerBind") &&
+                             name != "HI_MPI_SYS_Exit";
+    if (displayStep && displayCall) continue;
     if (encoderCall)
       name = "encoder";
     else if (name.rfind("HI_MPI_VI_", 0) == 0 || name.rfind("HI_MPI_VPSS_", 0) == 0 || name == "HI_MPI_SYS_Bind" ||

@@ -1,5 +1,8 @@
 #include "host/cmd_script.h"
 
+#include "host/display_bodies.h"
+#include "host/display_steps.h"
+
 #include "core/wire/pciv_msg_head.h"
 #include "host/text_util.h"
 
@@ -35,8 +38,10 @@ bool ParseBody(std::string_view word, const std::string& baseDir, std::vector<ui
       return false;
     }
     body->assign(n, 0);
+  } else if (bool ok = false; ParseDisplayBody(word, body, why, &ok)) {
+    if (!ok) return false;
   } else {
-    *why = "a body is hex:BYTES, file:PATH or zeros:N, not '" + std::string(word) + "'";
+    *why = "a body is hex:BYTES, file:PATH, zeros:N, grid:CxR or areas:..., not '" + std::string(word) + "'";
     return false;
   }
   if (body->size() > kScriptMaxBody) {
@@ -90,6 +95,17 @@ bool ParseStep(std::vector<std::string_view> w, const std::string& baseDir, Scri
       *why = "a link message body is at most 4064 bytes";
       return false;
     }
+    return true;
+  }
+  if (IsDisplayStep(std::string(w[0]))) {
+    s->kind = ScriptStep::kDisplay;
+    std::vector<std::string> words(w.begin(), w.end());
+    if (std::string e = CheckDisplayStep(words); !e.empty()) {
+      *why = e;
+      return false;
+    }
+    if (words[0] == "gui" && words[2][0] != '/') words[2] = baseDir + "/" + words[2];
+    for (size_t i = 0; i < words.size(); ++i) s->event += (i ? " " : "") + words[i];
     return true;
   }
   if (w[0] == "board") {

@@ -12,6 +12,7 @@
 //                                     "EVENT ..." (plug CHAN, unplug CHAN, vs CHAN VS,
 //                                     family, camtype, stall, unstall, coax) to the
 //                                     chip's $DSPMEDIA_RUN/board<chip>.events
+//   gui, cursor, screenshot           display steps (host/display_steps.h)
 //
 // '#' starts a comment. Without chip=N a step goes to every chip.
 #pragma once
@@ -23,7 +24,7 @@
 inline constexpr uint32_t kScriptMaxBody = 1u << 20;
 
 struct ScriptStep {
-  enum Kind { kCmd, kSleep, kTaskStatus, kLink, kBoard };
+  enum Kind { kCmd, kSleep, kTaskStatus, kLink, kBoard, kDisplay };
   Kind kind = kCmd;
   uint32_t line = 0;
   uint32_t code = 0, chan = 0, param = 0;
@@ -31,7 +32,7 @@ struct ScriptStep {
   uint32_t chip = 0;  // 0: every chip
   uint32_t ms = 0;
   bool expectAck = true;  // kLink (its type is in `code`)
-  std::string event;      // kBoard: the event line, words joined by one space
+  std::string event;      // kBoard: the event line, words joined by one space; kDisplay: the step
 };
 
 // Parses script text (files named in it are read from `baseDir`); 0, or -1 with

@@ -4,6 +4,7 @@
 
 #include "core/dsp_init_para.h"
 #include "core/wire/le.h"
+#include "host/display_steps.h"
 #include "host/profile_fields.h"
 #include "host/stream_pools.h"
 #include "platform/physmem.h"
@@ -30,6 +31,7 @@ int32_t AllocDspInitPara(uint32_t chipId, const ChipProfile& chip, uint32_t* phy
     return -1;
   }
   std::memset(dip, 0, sizeof(*dip));
+  FillArrowCursor(dip->cursorShapeTab[0]);
   PrefillDspInitPara(chip, dip);
   return AllocStreamPools(chipId, chip, dip, err);
 }

@@ -24,6 +24,7 @@ constexpr MsOption kMsOptions[] = {
     {"--start-timeout-ms", &HostEmuOptions::startTimeoutMs},
     {"--task-status-timeout-ms", &HostEmuOptions::taskStatusTimeoutMs},
     {"--stop-grace-ms", &HostEmuOptions::stopGraceMs},
+    {"--screenshot-every", &HostEmuOptions::screenshotEveryMs},
 };
 
 struct TextOption {
@@ -79,6 +80,8 @@ std::string HostEmuHelp() {
              "                        appended to the chip's $DSPMEDIA_RUN/board<chip>.events)\n"
              "  --task-status         ask every chip for its task-status table after the script\n"
              "  --hold-ms MS          wait after the script before stopping the chips (default 1000)\n"
+             "  --screenshot-every MS a screenshot of display 0 of the first chip every MS ms\n"
+             "                        while the run waits (sleep steps, hold)\n"
              "  --out DIR             output folder (default: a fresh /tmp/hostemu-out-XXXXXX)\n"
              "  --run DIR             run folder for link.sock and phys (default: a fresh\n"
              "                        /tmp/hostemu-run-XXXXXX, removed at the end)\n"

@@ -24,6 +24,7 @@ struct HostEmuOptions {
   int32_t startTimeoutMs = 60000;       // requests answered after the chip's system start
   int32_t taskStatusTimeoutMs = 10000;  // for the whole table
   int32_t stopGraceMs = 3000;           // SIGTERM to SIGKILL
+  int32_t screenshotEveryMs = 0;        // 0: no periodic screenshots
   AckPolicy ackPolicy[kTransChanCnt];   // per transfer channel (--ack-*)
 };
 

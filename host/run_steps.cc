@@ -10,6 +10,7 @@
 #include "host/acked_request.h"
 #include "host/cmd_split.h"
 #include "host/cmd_script.h"
+#include "host/display_steps.h"
 #include "host/host_link.h"
 #include "host/progress.h"
 #include "host/real_ms.h"
@@ -33,6 +34,7 @@ bool Hold(const HostCtx& ctx, const std::vector<RunChip>& chips, uint32_t ms, Pr
         ctx.log->Printf("chip %u: has ended: %s", c.id, DescribeChipExit(*c.proc).c_str());
         return false;
       }
+    PeriodicScreenshots(ctx, chips);
     uint64_t now = RealMs();
     if (now >= end) return true;
     usleep(static_cast<useconds_t>(std::min<uint64_t>(end - now, 20) * 1000));
@@ -187,6 +189,9 @@ int32_t RunScriptAndStatus(const HostCtx& ctx, const std::vector<RunChip>& chips
         break;
       case ScriptStep::kBoard:
         ok = ForChips(chips, s.chip, [&](const RunChip& c) { return AppendBoardEvent(ctx, c, s); });
+        break;
+      case ScriptStep::kDisplay:
+        ok = ForChips(chips, s.chip, [&](const RunChip& c) { return RunDisplayStep(ctx, c, s); });
         break;
       case ScriptStep::kCmd:
         ok = ForChips(chips, s.chip, [&](const RunChip& c) {

@@ -1,5 +1,7 @@
 #include "host/summary.h"
 
+#include "host/display_steps.h"
+
 #include <cstdio>
 
 #include "host/json_out.h"
@@ -143,6 +145,7 @@ Json Chip(const ChipStats& c, const std::vector<StreamFileEntry>& streams) {
           {"commands", Commands(c)}};
   // The probe's record stands after the commands, only when it ran.
   if (c.vinprobe.ran) j["vinprobe"] = Vinprobe(c.vinprobe);
+  j["screenshots"] = ScreenshotsJson(c.chip);
   j.update(Json{{"task_status",
            {{"requested", ts.requested},
             {"complete", ts.complete},

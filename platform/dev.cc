@@ -7,6 +7,8 @@
 
 #include "platform/board_devices.h"
 #include "platform/board_i2c.h"
+#include "platform/fb_dev.h"
+#include "platform/hdmi_tx_dev.h"
 #include "platform/mcc_userdev.h"
 
 namespace plat {
@@ -27,6 +29,8 @@ DevTable& Table() {
     table->factories["/dev/mcc_userdev"] = MccUserdevOpen;
     for (const char* const* p = kBoardDevicePaths; *p; ++p) table->factories[*p] = BoardDeviceOpen;
     table->factories["/dev/i2c"] = BoardI2cOpen;  // the bus answers only where the board has devices
+    for (const char* p : kFbDevicePaths) table->factories[p] = FbDeviceOpen;
+    table->factories[kHdmiTxDevicePath] = HdmiTxDeviceOpen;
     return table;
   }();
   return *t;

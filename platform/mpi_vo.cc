@@ -1,9 +1,12 @@
 #include "platform/mpi_vo.h"
 
 #include <mutex>
+#include <string>
 
 #include "core/osal/osal.h"
 #include "platform/mpi_sys_calls.h"
+#include "platform/mpi_vo_dev.h"
+#include "platform/run_env.h"
 
 namespace {
 
@@ -34,7 +37,16 @@ HI_S32 WithChn(HI_S32 dev, HI_S32 chn, F f) {
 HI_S32 HI_MPI_VO_SetChnAttr(HI_S32 d, HI_S32 c, const VO_CHN_ATTR_S* a) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VO_SetChnAttr", "dev=%d chn=%d", d, c)) return r;
   if (!a) return HI_ERR_VO_NULL_PTR;
-  return WithChn(d, c, [&](plat::VoChnView& v) { v.attr = *a; });
+  return WithChn(d, c, [&](plat::VoChnView& v) {
+    v.attr = *a;
+    v.posX = a->stRect.s32X;
+    v.posY = a->stRect.s32Y;
+    plat::AppendChipLog("vo", "dev " + std::to_string(d) + " chn " + std::to_string(c) + " attr " +
+                                  std::to_string(a->stRect.s32X) + "," + std::to_string(a->stRect.s32Y) + "," +
+                                  std::to_string(a->stRect.u32Width) + "x" + std::to_string(a->stRect.u32Height) +
+                                  " prio=" + std::to_string(a->u32Priority) +
+                                  " deflicker=" + std::to_string(a->bDeflicker));
+  });
 }
 
 HI_S32 HI_MPI_VO_GetChnAttr(HI_S32 d, HI_S32 c, VO_CHN_ATTR_S* a) {
@@ -45,12 +57,18 @@ HI_S32 HI_MPI_VO_GetChnAttr(HI_S32 d, HI_S32 c, VO_CHN_ATTR_S* a) {
 
 HI_S32 HI_MPI_VO_EnableChn(HI_S32 d, HI_S32 c) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VO_EnableChn", "dev=%d chn=%d", d, c)) return r;
-  return WithChn(d, c, [](plat::VoChnView& v) { v.enabled = true; });
+  return WithChn(d, c, [&](plat::VoChnView& v) {
+    if (!v.enabled) plat::AppendChipLog("vo", "dev " + std::to_string(d) + " chn " + std::to_string(c) + " enable");
+    v.enabled = true;
+  });
 }
 
 HI_S32 HI_MPI_VO_DisableChn(HI_S32 d, HI_S32 c) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VO_DisableChn", "dev=%d chn=%d", d, c)) return r;
-  return WithChn(d, c, [](plat::VoChnView& v) { v.enabled = false; });
+  return WithChn(d, c, [&](plat::VoChnView& v) {
+    if (v.enabled) plat::AppendChipLog("vo", "dev " + std::to_string(d) + " chn " + std::to_string(c) + " disable");
+    v.enabled = false;
+  });
 }
 
 HI_S32 HI_MPI_VO_SetChnField(HI_S32 d, HI_S32 c, HI_S32 f) {
@@ -72,6 +90,19 @@ HI_S32 HI_MPI_VO_SetZoomInWindow(HI_S32 d, HI_S32 c, const VO_ZOOM_ATTR_S* z) {
   return WithChn(d, c, [&](plat::VoChnView& v) { v.zoom = *z; });
 }
 
+HI_S32 HI_MPI_VO_SetChnDispPos(HI_S32 d, HI_S32 c, const POINT_S* p) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VO_SetChnDispPos", "dev=%d chn=%d x=%d y=%d", d, c, p ? p->s32X : 0,
+                                p ? p->s32Y : 0))
+    return r;
+  if (!p) return HI_ERR_VO_NULL_PTR;
+  return WithChn(d, c, [&](plat::VoChnView& v) {
+    v.posX = p->s32X;
+    v.posY = p->s32Y;
+    plat::AppendChipLog("vo", "dev " + std::to_string(d) + " chn " + std::to_string(c) + " pos " +
+                                  std::to_string(p->s32X) + "," + std::to_string(p->s32Y));
+  });
+}
+
 namespace plat {
 
 bool VoChnState(HI_S32 dev, HI_S32 chn, VoChnView* out) {
@@ -79,6 +110,7 @@ bool VoChnState(HI_S32 dev, HI_S32 chn, VoChnView* out) {
 }
 
 void VoReset() {
+  VoDevReset();
   VoState& s = State();
   std::lock_guard<OsalMutex> g(s.lock);
   for (auto& dev : s.chn)

@@ -49,6 +49,7 @@ struct VoChnView {
   HI_S32 field;
   HI_S32 frameRate;
   VO_ZOOM_ATTR_S zoom;
+  HI_S32 posX, posY;  // display position (SetChnDispPos)
 };
 // The state of one channel (tests); false outside the module's range.
 bool VoChnState(HI_S32 dev, HI_S32 chn, VoChnView* out);

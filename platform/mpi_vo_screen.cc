@@ -9,7 +9,9 @@
 #include "platform/frame_pool.h"
 #include "platform/mpi_sys_calls.h"
 #include "platform/mpi_vo.h"
+#include "platform/mpi_vo_dev.h"
 #include "platform/pic_draw.h"
+#include "platform/vo_compose.h"
 
 namespace {
 
@@ -54,7 +56,11 @@ HI_S32 HI_MPI_VO_GetScreenFrame(HI_S32 VoDev, VIDEO_FRAME_INFO_S* f) {
     if (idx < 0) return HI_ERR_VO_BUSY;  // the caller holds every frame
     VIDEO_FRAME_S v{};
     plat::FrameFromBuf(*sc.pool, idx, sc.width, sc.height, PIXEL_FORMAT_YUV_SEMIPLANAR_420, &v);
-    plat::DrawPattern(v, static_cast<uint32_t>(VoDev), static_cast<uint32_t>(no), true);
+    plat::VoDevView d{};
+    if (plat::VoDevState(VoDev, &d) && d.layerEnabled)
+      plat::VoComposeScreen(VoDev, v);
+    else
+      plat::DrawPattern(v, static_cast<uint32_t>(VoDev), static_cast<uint32_t>(no), true);
     if (sc.cur >= 0) sc.pool->Put(sc.cur);
     sc.cur = idx;
     sc.curNo = no;

@@ -30,6 +30,7 @@
 #include "vin/vpss_cvbs_win.h"
 #include "vin/vpss_double.h"
 #include "vin/vpss_double_fields.h"
+#include "vout/disp_chan.h"
 #include "vout/vout_start.h"
 
 namespace {
@@ -45,7 +46,6 @@ constexpr PrevDispRec DefaultDispRec(uint32_t d) {
   r.voDev = d;
   r.width = IsHdVoDev(d) ? 1920 : 720;
   r.height = IsHdVoDev(d) ? 1080 : 576;
-  r.winCount = 1;
   return r;
 }
 
@@ -54,7 +54,6 @@ constexpr PrevDispRec DefaultDispRec(uint32_t d) {
 PrevDispRec g_PrevDisp[kPrevDispCnt] = {DefaultDispRec(0), DefaultDispRec(1), DefaultDispRec(2), DefaultDispRec(3),
                                         DefaultDispRec(4), DefaultDispRec(5), DefaultDispRec(6), DefaultDispRec(7)};
 static_assert(kPrevDispCnt == 8);
-OsalMutex g_PrevDispLock[kPrevDispCnt];
 uint32_t g_PrevFullFrame[32][kPrevDispCnt];
 uint32_t g_PrevZoomOn[32][kPrevDispCnt];
 
@@ -149,6 +148,7 @@ int32_t CloseShownWindow(uint32_t chan, uint32_t disp) {
       printf("%s(%d):failed with %#x!\n", "SetEncDspDisp", __LINE__, r);
       return -1;
     }
+    NoteDispSource(dev, chn, kDispSrcNone, 0, 0);
     // An SD window that the re-plan gave a port of its own size leaves the port at
     // the group's size.
     const bool hdOr9 = IsHdVoDev(dev) || dev == 9;
@@ -287,6 +287,7 @@ int32_t BindLocalWindow(uint32_t chan, uint32_t disp, uint32_t dev, uint32_t voC
     return -1;
   }
   g_PrevDisp[disp].chn[voChn] = {1, grp, port};
+  NoteDispSource(dev, voChn, kDispSrcLive, chan, grp);
   return 0;
 }
 

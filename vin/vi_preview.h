@@ -63,13 +63,10 @@ struct PrevVoChnRec {
 struct PrevDispRec {
   uint32_t voDev;  // the display's VO device
   uint32_t width, height;
-  uint32_t winCount;                   // windows of the display's layout
   uint32_t singleWin[kPrevVoChnCnt];   // the region entry carries the single-window mark
   PrevVoChnRec chn[kPrevVoChnCnt];
 };
 extern PrevDispRec g_PrevDisp[kPrevDispCnt];
-// The display's own lock: guards the VO channel start of the zoom path.
-extern OsalMutex g_PrevDispLock[kPrevDispCnt];
 // Per channel and display: the window needs whole frames, the zoom is active.
 extern uint32_t g_PrevFullFrame[32][kPrevDispCnt];
 extern uint32_t g_PrevZoomOn[32][kPrevDispCnt];

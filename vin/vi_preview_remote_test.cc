@@ -56,6 +56,7 @@ class RemotePreviewTest : public CascadeLinkFixture {
     InitCascadeChanMap();
     g_VideoCascadeInfo[1].vpssGrp = kCascadeGrp;
     plat::VoReset();
+    DispRecordsForTest();
     plat::VpssReset();
     ResetPreviewState();
     InitModuleChan();
@@ -86,7 +87,7 @@ class RemotePreviewTest : public CascadeLinkFixture {
     VO_CHN_ATTR_S a{};
     a.u32Priority = prio;
     a.stRect = {static_cast<HI_S32>(x), static_cast<HI_S32>(y), w, h};
-    ASSERT_EQ(HI_MPI_VO_SetChnAttr(static_cast<HI_S32>(dev), static_cast<HI_S32>(chn), &a), HI_SUCCESS);
+    SetVoWindow(dev, chn, a);
   }
   static int32_t Cmd108(uint32_t chan, uint32_t open, uint32_t voChn, uint32_t disp) {
     EncDispReq r{};
@@ -260,7 +261,7 @@ TEST_F(RemotePreviewTest, PcivPictureSizeByWindowLayoutAndOutputMode) {
     SCOPED_TRACE(c.what);
     d_->viType = c.viType;
     d_->vgaMode[c.disp] = c.vga;
-    g_PrevDisp[c.disp].winCount = c.wins;
+    g_DispChanParam[c.disp].winCnt = c.wins;
     g_VideoCascadeInfo[2].mode = 2;
     viParam[kChan].sizeClass = c.sizeClass;
     Window(g_PrevDisp[c.disp].voDev, c.voChn, c.x, c.y, c.w, c.h, c.prio);
@@ -269,7 +270,7 @@ TEST_F(RemotePreviewTest, PcivPictureSizeByWindowLayoutAndOutputMode) {
     EXPECT_EQ(w, c.wantW);
     EXPECT_EQ(h, c.wantH);
     EXPECT_EQ(vpss, c.wantVpss);
-    g_PrevDisp[c.disp].winCount = 1;
+    g_DispChanParam[c.disp].winCnt = 1;
   }
 }
 
@@ -319,7 +320,7 @@ TEST_F(RemotePreviewTest, StatusChangeRemakesThePcivPreviewAtTheNewSize) {
 
   // A window that is neither PIP nor alone on its display is left as it is.
   ClearSeen();
-  g_PrevDisp[0].winCount = 4;
+  g_DispChanParam[0].winCnt = 4;
   EXPECT_EQ(ReconfigPcivPreview(kChan), 0);
   EXPECT_EQ(PcivAttr(kChan).u32Width, 848u);
   EXPECT_TRUE(NoneSeen());

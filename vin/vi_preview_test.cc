@@ -50,6 +50,7 @@ class PreviewTest : public VinFixture {
     VinFixture::SetUp();
     StartSysForTest();
     plat::VoReset();
+    DispRecordsForTest();
     ResetPreviewState();
     Board(2, 4);
     g_DspChanCnt.dispChanCnt = 8;
@@ -78,7 +79,7 @@ class PreviewTest : public VinFixture {
   void Window(uint32_t dev, uint32_t chn, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
     VO_CHN_ATTR_S a{};
     a.stRect = {static_cast<HI_S32>(x), static_cast<HI_S32>(y), w, h};
-    ASSERT_EQ(HI_MPI_VO_SetChnAttr(static_cast<HI_S32>(dev), static_cast<HI_S32>(chn), &a), HI_SUCCESS);
+    SetVoWindow(dev, chn, a);
   }
   int32_t Cmd108(uint32_t chan, uint32_t open, uint32_t voChn, uint32_t disp) {
     auto b = DispReq(voChn, disp);
@@ -104,6 +105,9 @@ TEST_F(PreviewTest, OpenBindsVpssPortToWindowAndCloseUndoesIt) {
   plat::VoChnView v{};
   ASSERT_TRUE(plat::VoChnState(1, 5, &v));
   EXPECT_TRUE(v.enabled);
+  // The display record knows what feeds the window, so that a new layout unbinds it.
+  EXPECT_EQ(g_DispChanParam[1].srcType[5], kDispSrcLive);
+  EXPECT_EQ(g_DispChanParam[1].srcChn[5], 1u);
 
   // A second open of the same window is refused; the bind stays.
   EXPECT_EQ(Cmd108(1, 1, 5, 1), -1);
@@ -116,6 +120,7 @@ TEST_F(PreviewTest, OpenBindsVpssPortToWindowAndCloseUndoesIt) {
   EXPECT_EQ(p.secondPathState[1], kPrevClosed);
   ASSERT_TRUE(plat::VoChnState(1, 5, &v));
   EXPECT_FALSE(v.enabled);
+  EXPECT_EQ(g_DispChanParam[1].srcType[5], kDispSrcNone);
   // Closing a closed window is harmless.
   EXPECT_EQ(Cmd108(1, 0, 5, 1), 0);
 }

@@ -18,6 +18,7 @@
 #include "vin/vi_start.h"
 #include "vin/vin_cmds.h"
 #include "vin/vpss_double_fields.h"
+#include "vout/disp_chan.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int32_t ZoomPictureSize(uint32_t chan, uint32_t disp, uint32_t dev, uint32_t voC
     *h = a.u32Height;
   } else if (path == PrevPath::kCascadeVi) {
     {
-      std::lock_guard<OsalMutex> g(g_PrevDispLock[disp]);
+      std::lock_guard<OsalMutex> g(g_DispMutex[disp]);
       if (int32_t r = StartVoIfNeeded(dev, voChn); r != 0) return r;
     }
     *w = kCascadePicW;

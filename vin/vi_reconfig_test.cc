@@ -23,6 +23,7 @@
 #include "vin/vin_test_calls.h"
 #include "vin/vin_test_fixture.h"
 #include "vin/vpss_grp.h"
+#include "vout/disp_chan.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class ViReconfigTest : public VinFixture {
  protected:
   void SetUp() override {
     VinFixture::SetUp();
+    ResetDispRecords();
     StartSysForTest();
     plat::VoReset();
     ResetViStatusState();
@@ -236,6 +238,7 @@ TEST_F(ViReconfigTest, SingleWindowDisplaysTakeBothFieldsOnlyForTheOutputStandar
   p.bShowOnDisp[1] = p.bShowOnDisp[2] = p.bShowOnDisp[3] = 1;
   p.voDev[2] = 2, p.voChn[2] = 5;
   p.voDev[3] = 3, p.voChn[3] = 1;
+  for (uint32_t d = 1; d <= 3; ++d) g_DispChanParam[d].winCnt = 1;  // one-window layouts
   const struct {
     uint32_t vs;
     bool fail;

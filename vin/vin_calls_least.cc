@@ -33,14 +33,3 @@ LEAST int32_t RefreshPrevImg(uint32_t c, uint32_t d) { return plat::MpiEnter("Re
 LEAST void SetPrevMaskBit(uint32_t d, uint32_t c, uint32_t on) {
   plat::MpiEnter("SetPrevMaskBit", "disp=%u chan=%u on=%u", d, c, on);
 }
-LEAST int32_t startVoChn(uint32_t dev, uint32_t chn) {
-  if (int32_t r = plat::MpiEnter("startVoChn", "dev=%u chn=%u", dev, chn)) return r;
-  return HI_MPI_VO_EnableChn(static_cast<HI_S32>(dev), static_cast<HI_S32>(chn));
-}
-LEAST int32_t stopVoChn(uint32_t dev, uint32_t chn) {
-  if (int32_t r = plat::MpiEnter("stopVoChn", "dev=%u chn=%u", dev, chn)) return r;
-  return HI_MPI_VO_DisableChn(static_cast<HI_S32>(dev), static_cast<HI_S32>(chn));
-}
-LEAST int32_t GetVoFrameRate(uint32_t) { return 25; }
-// The window count the preview binding's display records hold.
-LEAST uint32_t DispWindowCount(uint32_t d) { return d < kPrevDispCnt ? g_PrevDisp[d].winCount : 1; }
