@@ -8,9 +8,9 @@
 
 #include "vdec/demux/demux_ring.h"
 
-// How far behind the read offset the bytes are asked for. Measured on x86 with
-// 988-byte and 7,988-byte packets: 4 to 8 KiB is best; 2 KiB comes too late for short
-// packets, and from 16 KiB on the bytes start to leave the cache before their turn.
+// How far behind the read offset the bytes are asked for. Measured on x86 only, with
+// 988-byte and 7,988-byte packets: 4 to 8 KiB do about alike, 2 KiB and 16 KiB less
+// well (too late for short packets; bytes that leave the cache before their turn).
 inline constexpr uint32_t kRtpFetchAhead = 4096;
 
 // Called once per packet, with the packet of len bytes at the read offset: asks for the
