@@ -17,7 +17,7 @@
 #include "vdec/demux/demux_test_util.h"
 #include "vdec/demux/ipc_prefix.h"
 #include "vdec/demux/ps_demux.h"
-#include "vdec/demux/rtp_unpack.h"
+#include "vdec/demux/rtp_unpack_test_util.h"
 #include "venc/pack/pack_drivers.h"
 
 namespace {
@@ -52,14 +52,7 @@ Bytes MakeRtpStream(uint32_t maxPacket) {
     rtp.Video(out, Es().frames[i], pts, static_cast<uint32_t>(i), static_cast<uint32_t>(i % 25));
     rtp.Audio(out, audio, pts);
   }
-  Bytes s = out.Bytes();
-  for (size_t p = 0; p + 4 <= s.size();) {  // the 4-byte length becomes the prefix
-    const size_t len = static_cast<size_t>(s[p + 2]) << 8 | s[p + 3];
-    s[p] = 0x03;
-    s[p + 1] = 0x00;
-    p += 4 + len;
-  }
-  return s;
+  return demuxtest::CameraPrefixed(out.Bytes());
 }
 
 const Bytes& RtpStream(uint32_t maxPacket) {
@@ -178,54 +171,46 @@ void BM_PsDemuxRing(benchmark::State& state) {
 }
 BENCHMARK(BM_PsDemuxRing)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The camera's RTP path: prefix search, RTPUnpack, which writes each packet's payload
-// (with start codes) into the 11,264-byte output buffer, and the frame assembly, which
-// appends that output to the frame buffer and starts over after a marked packet.
+// The camera's RTP path: prefix search, fetch-ahead, RTPUnpack, which writes each
+// packet's payload (with start codes) into the 11,264-byte output buffer, and the frame
+// assembly, which appends that output to the frame buffer and starts over after a
+// marked packet. Second argument 0: without the fetch-ahead, to show what it saves.
 void BM_RtpUnpack(benchmark::State& state) {
   const Bytes& s = RtpStream(static_cast<uint32_t>(state.range(0)));
   demuxtest::TestRing ring(static_cast<uint32_t>(s.size() + 4), kRtpMaxPacketLen);
   std::memcpy(ring.mem.data(), s.data(), s.size());
-  std::vector<uint8_t> stateMem(sizeof(RtpUnpackState)), out(kRtpOutBufSize);
-  RtpUnpackParam param{static_cast<uint32_t>(stateMem.size()), STREAM_TYPE_VIDEO_H264,
-                       stateMem.data(), {}};
-  RtpUnpackState* st;
-  RTP_UNPACK_Create(&param, &st);
-  RtpPacket pkt{};
-  pkt.streamType = STREAM_TYPE_VIDEO_H264;
-  pkt.videoPt = 96;
-  pkt.audioPt = 8;
-  pkt.outBase = out.data();
-  pkt.outSize = kRtpOutBufSize;
+  demuxtest::Unpacker u;
   Bytes frame(kFrameBuf);
   size_t frameUsed = 0;
-  uint64_t outBytes = 0, packets = 0;
+  uint64_t packets = 0;
+  auto take = [&](int32_t res) {
+    const RtpPacket& pkt = u.pkt;
+    if (res == kDemuxOk && !pkt.bPrivate) {
+      if (frameUsed + pkt.outLen <= frame.size()) {
+        std::memcpy(frame.data() + frameUsed, pkt.out, pkt.outLen);
+        frameUsed += pkt.outLen;
+      }
+      if (pkt.marker) frameUsed = 0;
+    }
+    ++packets;
+  };
   for (auto _ : state) {
     ring.in.ringRead = 0;
     ring.in.ringWrite = static_cast<uint32_t>(s.size());
-    for (;;) {
-      int32_t len = RTPUnPack_search_StartCode(&ring.in, 1);
-      if (len < 0 || ring.in.ringAvail < static_cast<uint32_t>(len)) break;
-      pkt.in = DemuxRingContig(&ring.in, 0, static_cast<uint32_t>(len));
-      pkt.inLen = static_cast<uint32_t>(len);
-      pkt.out = pkt.outBase;
-      if (RTPUnpack(0, &pkt, st) == kDemuxOk && !pkt.bPrivate) {
-        if (frameUsed + pkt.outLen <= frame.size()) {
-          std::memcpy(frame.data() + frameUsed, pkt.out, pkt.outLen);
-          frameUsed += pkt.outLen;
-        }
-        outBytes += pkt.outLen;
-        if (pkt.marker) frameUsed = 0;
-      }
-      ++packets;
-      DemuxRingSkip(&ring.in, static_cast<uint32_t>(len));
-    }
+    int32_t pending = -1;
+    demuxtest::RunPackets(&ring.in, u, pending, take, state.range(1) != 0);
     benchmark::DoNotOptimize(frame.data());
   }
-  if (ring.in.ringAvail > 16) state.SkipWithError("stream not consumed");
+  if (ring.in.ringAvail > 16 || !u.log.lines.empty()) state.SkipWithError("stream not consumed");
   state.counters["packets"] = packets / static_cast<double>(state.iterations());
   Bytes_(state, s.size());
 }
-BENCHMARK(BM_RtpUnpack)->Arg(988)->Arg(7988)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtpUnpack)
+    ->Args({988, 1})
+    ->Args({988, 0})
+    ->Args({7988, 1})
+    ->Args({7988, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // ffmpeg reading the same program stream: the whole process, start-up included.
 void BM_FfmpegPsCopy(benchmark::State& state) {

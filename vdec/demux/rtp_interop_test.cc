@@ -88,31 +88,20 @@ Frames Unpack(const Bytes& stream, uint32_t streamType, uint32_t videoPt, uint32
   Frames r;
   Bytes frame;
   int32_t pending = -1;
-  auto step = [&] {
-    for (;;) {
-      if (pending < 0) {
-        pending = RTPUnPack_search_StartCode(&ring.in, 1, u.log.Sink());
-        if (pending < 0) return;
-      }
-      if (DemuxRingUpdateAvail(&ring.in) < static_cast<uint32_t>(pending)) return;
-      const uint8_t* p = DemuxRingContig(&ring.in, 0, static_cast<uint32_t>(pending));
-      ASSERT_NE(p, nullptr);
-      int32_t res = u.Run(p, static_cast<uint32_t>(pending));
-      DemuxRingSkip(&ring.in, static_cast<uint32_t>(pending));
-      pending = -1;
-      if (res != kDemuxOk) {
-        ++r.refused;
-        continue;
-      }
-      if (u.pkt.status == static_cast<uint32_t>(kDemuxErrGap)) ++r.gaps;
-      if (u.pkt.payloadType != videoPt) continue;
-      frame.insert(frame.end(), u.pkt.out, u.pkt.out + u.pkt.outLen);
-      if (u.pkt.marker) {
-        r.frames.push_back(std::move(frame));
-        frame.clear();
-      }
+  auto take = [&](int32_t res) {
+    if (res != kDemuxOk) {
+      ++r.refused;
+      return;
+    }
+    if (u.pkt.status == static_cast<uint32_t>(kDemuxErrGap)) ++r.gaps;
+    if (u.pkt.payloadType != videoPt) return;
+    frame.insert(frame.end(), u.pkt.out, u.pkt.out + u.pkt.outLen);
+    if (u.pkt.marker) {
+      r.frames.push_back(std::move(frame));
+      frame.clear();
     }
   };
+  auto step = [&] { demuxtest::RunPackets(&ring.in, u, pending, take); };
   demuxtest::Pump(ring, stream, [&] { return rng.In(1, 3000); }, step, 0);
   return r;
 }

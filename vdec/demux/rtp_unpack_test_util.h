@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "vdec/demux/demux_test_util.h"
+#include "vdec/demux/ipc_prefix.h"
+#include "vdec/demux/rtp_fetch.h"
 #include "vdec/demux/rtp_unpack.h"
 
 namespace demuxtest {
@@ -57,6 +59,41 @@ inline std::vector<uint8_t> RtpPacketOf(uint32_t pt, uint32_t seq, bool marker, 
                             0x55, 0x66, 0x77, 0x88};
   v.insert(v.end(), payload.begin(), payload.end());
   return v;
+}
+
+// The camera packet loop: the packet search, the fetch-ahead (unless turned off), and
+// RTPUnpack on each whole packet where it lies in the ring; take(result) sees the
+// packet record after each one. Returns when no whole packet waits; `pending` keeps the
+// length of a packet found whose bytes are not all written yet.
+template <class Take>
+void RunPackets(DemuxInput* in, Unpacker& u, int32_t& pending, Take&& take,
+                bool fetchAhead = true) {
+  for (;;) {
+    if (pending < 0) {
+      pending = RTPUnPack_search_StartCode(in, 1, u.log.Sink());
+      if (pending < 0) return;
+    }
+    const auto len = static_cast<uint32_t>(pending);
+    if (DemuxRingUpdateAvail(in) < len) return;
+    if (fetchAhead) RtpFetchAhead(in, len);
+    const uint8_t* p = DemuxRingContig(in, 0, len);
+    const int32_t res = p != nullptr ? u.Run(p, len) : kDemuxErrNull;
+    DemuxRingSkip(in, len);
+    pending = -1;
+    take(res);
+  }
+}
+
+// Packets behind a 4-byte big-endian length (as the packer writes them) with the
+// camera's short prefix 03 00 LL LL in its place.
+inline std::vector<uint8_t> CameraPrefixed(std::vector<uint8_t> s) {
+  for (size_t p = 0; p + 4 <= s.size();) {
+    const size_t len = static_cast<size_t>(s[p + 2]) << 8 | s[p + 3];
+    s[p] = 0x03;
+    s[p + 1] = 0x00;
+    p += 4 + len;
+  }
+  return s;
 }
 
 }  // namespace demuxtest
