@@ -1,38 +1,19 @@
 #include "analysis/smd_isearch.h"
 
-#include <sys/time.h>
-
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 
 #include "core/cascade_master.h"
 #include "core/data_block.h"
 #include "core/pciv_sender.h"
+#include "core/sys_time.h"
 #include "core/wire/dsp_init_para.h"
-#include "platform/clock.h"
 #include "venc/pack_deliver.h"
 #include "venc/stream_head_words.h"
 #include "venc/stream_pack.h"
 
 namespace {
-
-// The clock seam's time of day with milliseconds, taken without a time zone like the
-// library's entry times, so the two compare.
-void LocalTimeMs(uint32_t* sec, uint32_t* ms, SysTime* t) {
-  timeval tv{};
-  plat::WallClockNow(&tv);
-  time_t s = tv.tv_sec;
-  tm d{};
-  gmtime_r(&s, &d);
-  *sec = static_cast<uint32_t>(tv.tv_sec);
-  *ms = static_cast<uint32_t>(tv.tv_usec / 1000);
-  *t = {static_cast<uint16_t>(d.tm_year + 1900), static_cast<uint16_t>(d.tm_mon + 1),
-        static_cast<uint16_t>(d.tm_wday),        static_cast<uint16_t>(d.tm_mday),
-        static_cast<uint16_t>(d.tm_hour),        static_cast<uint16_t>(d.tm_min),
-        static_cast<uint16_t>(d.tm_sec),         static_cast<uint16_t>(*ms)};
-}
 
 void DeliverBlock(int32_t chan, const DataBlockHeader& h, const uint8_t* block, uint32_t total) {
   if (IsDspIdx0()) {
@@ -74,7 +55,7 @@ void ProcessSMDIsearch(int32_t chan, IvsSearchGather* g, const SmdResult* result
 
   uint32_t sec = 0, ms = 0;
   SysTime now{};
-  LocalTimeMs(&sec, &ms, &now);
+  GetSysTimeMs(&now, &sec, &ms);
   uint32_t span = 0;
   const int32_t total = IvsSearchFinishBlock(g, sec, ms, &span);
   if (total < 0) {
