@@ -8,17 +8,13 @@
 #include <limits>
 #include <vector>
 
+#include "analysis/meta/meta_test_util.h"
 #include "core/wire/le.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void PutF32(uint8_t* p, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  wire::WrLe32(p, v);
-}
+using meta_test::Bytes;
+using meta_test::PutF32;
 
 struct Target {
   uint32_t id;
