@@ -1,5 +1,6 @@
 // The motion detector's frame against OpenCV's background subtractor and contour
-// finder on the same frames: walk_lr at 160 x 120, two rules, one thread.
+// finder on the same frames: walk_lr at 160 x 120, two rules, one thread; and the
+// stream metadata of a busy frame (30 targets, 8 rules, an alarm) as PS and RTP.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -11,6 +12,7 @@
 
 #include "algo/ivs_rule_make.h"
 #include "algo/smd/smd.h"
+#include "analysis/meta/meta_stream_pack.h"
 #include "tests/scene/scene.h"
 
 namespace {
@@ -71,6 +73,38 @@ void BM_OpenCvMog2Contours(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenCvMog2Contours);
+
+// One frame's metadata both ways, as the stream packers ask for it.
+void BM_SmdMetaPackPsRtp(benchmark::State& state) {
+  SmdResult res{};
+  res.alarm = 1;
+  res.rule_id = 1;
+  res.event_type = 1;
+  res.target_num = kSmdMaxTargets;
+  for (int i = 0; i < kSmdMaxTargets; ++i) {
+    res.target[i].id = 1000 + i;
+    res.target[i].kind = 3;
+    res.target[i].box = {0.03f * i, 0.02f * i, 0.1f, 0.25f};
+  }
+  SmdRuleList rules{};
+  rules.rule_num = 8;
+  for (int i = 0; i < 4; ++i) {
+    rules.rule[2 * i] = IvsMakeLine(static_cast<uint8_t>(2 * i + 1), {0.1f * i, 0.2f}, {0.1f * i, 0.9f}, 1);
+    rules.rule[2 * i + 1] = IvsMakeRegion(static_cast<uint8_t>(2 * i + 2), 0.1f, 0.1f, 0.5f, 0.5f, 2000);
+  }
+  MetaStreamPack pack;
+  MetaStreamPackCreate(&pack);
+  const MetaStreamRecords in{&res.target_num, &rules, &res};
+  const MetaStreamFrame f{90000, 7, {}};
+  std::vector<uint8_t> out(608256);
+  uint32_t len = 0;
+  MetaPackFailure fail;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(MetaStreamPackPs(&pack, in, f, out.data(), kSmdMetaPsRoom, &len, &fail));
+    benchmark::DoNotOptimize(MetaStreamPackRtp(&pack, in, f, out.data(), 608256, &len, &fail));
+  }
+}
+BENCHMARK(BM_SmdMetaPackPsRtp);
 
 }  // namespace
 

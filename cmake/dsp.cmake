@@ -67,7 +67,7 @@ function(dsp_finish_services)
   add_library(dspsvc STATIC ${srcs})
   target_include_directories(dspsvc PUBLIC ${PROJECT_SOURCE_DIR})
   # The decoding services link dsp_demux once they call it.
-  target_link_libraries(dspsvc PUBLIC dspplat dsp_osal dsp_wire dsp_pack dsp_demux dsp_acodec
+  target_link_libraries(dspsvc PUBLIC dspplat dsp_osal dsp_wire dsp_pack dsp_demux dsp_acodec dsp_meta
     Threads::Threads rt m)
   get_property(names GLOBAL PROPERTY DSP_SERVICE_TEST_NAMES)
   foreach(n ${names})

@@ -14,6 +14,9 @@ inline constexpr uint32_t kPtsLow = 56;       // PTS in microseconds, low and hi
 inline constexpr uint32_t kPtsHigh = 60;
 inline constexpr uint32_t kFrameCount = 64;   // video frames of the record so far
 inline constexpr uint32_t kKeyFrame = 68;     // 1 for a key frame
+// Analysis records (types 76 and 77) carry their delivery code where streams keep the
+// high PTS word.
+inline constexpr uint32_t kDeliveryCode = 60;
 static_assert(kKeyFrame + 4 <= offsetof(PcivStreamHead, release));
 
 inline void Put(PcivStreamHead* h, uint32_t off, uint32_t v) {
