@@ -178,7 +178,7 @@ int32_t SetPcivPreview(uint32_t chan, uint32_t display, uint32_t voChn, uint32_t
     printf("SetPcivPreview: display %u or VO channel %u out of range\n", display, voChn);
     return -1;
   }
-  const uint32_t voDev = g_PrevDisp[display].voDev;
+  const uint32_t voDev = PreviewScreenOf(display).voDev;
   const MPP_CHN_S vo{HI_ID_VOU, static_cast<HI_S32>(voDev), static_cast<HI_S32>(voChn)};
   if (throughVpss) {
     uint8_t grp = 0;

@@ -5,7 +5,6 @@
 EncCtrl encCtrl[kEncRecordCount];
 EncParam g_EncParam[kEncRecordCount];
 uint32_t g_SuperFrameThrBase = 327680;
-OsalMutex g_ZeroSrcLock;
 
 EncCtrl* EncRecord(uint32_t rec) { return rec < kEncRecordCount ? &encCtrl[rec] : nullptr; }
 

@@ -98,7 +98,6 @@ struct EncCtrl {
 extern EncCtrl encCtrl[kEncRecordCount];
 extern EncParam g_EncParam[kEncRecordCount];
 extern uint32_t g_SuperFrameThrBase;
-extern OsalMutex g_ZeroSrcLock;
 
 // The record, or null outside the array.
 EncCtrl* EncRecord(uint32_t rec);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/cascade_test_sys.h"
@@ -23,6 +24,7 @@
 #include "venc/zero_src.h"
 #include "vin/vin_test_fixture.h"
 #include "vin/vpss_grp.h"
+#include "vout/vout_start.h"
 
 namespace {
 
@@ -278,6 +280,20 @@ TEST_F(ZeroFeedTest, AStaticScreenIsSentOnce) {
     return;
   }
   FAIL() << "no three passes within one display frame";
+}
+
+// The CVBS standard change holds VoFrameMutex while it rebuilds display 2: no pass
+// takes or feeds a frame until it is let go.
+TEST_F(ZeroFeedTest, APassWaitsWhileTheDisplayFrameLockIsHeld) {
+  Show(true);
+  VoFrameMutex.lock();
+  std::thread pass([this] { ZeroFeedPass(&st_); });
+  plat::SleepUs(50 * 1000);
+  EXPECT_EQ(Count("HI_MPI_VO_GetScreenFrame"), 0u);
+  EXPECT_EQ(Count("HI_MPI_VPSS_UserSendFrame"), 0u);
+  VoFrameMutex.unlock();
+  pass.join();
+  EXPECT_EQ(Count("HI_MPI_VO_GetScreenFrame"), 1u);
 }
 
 TEST_F(ZeroFeedTest, BlackPicturesStepByTheFrameInterval) {

@@ -17,6 +17,7 @@
 #include "vin/vi_preview.h"
 #include "vin/vpss_cvbs_win.h"
 #include "vout/osd/osd_color.h"
+#include "vout/vout_start.h"
 
 namespace {
 
@@ -115,13 +116,15 @@ bool ZeroFeedPrepare(ZeroFeedState* st) {
   v.pVirAddr[0] = p;
   v.pVirAddr[1] = p + kNoSignalW * kNoSignalMaxH;
   v.u32Stride[0] = v.u32Stride[1] = kNoSignalW;
-  st->voDev = static_cast<HI_S32>(g_PrevDisp[kCvbsDisp].voDev);
+  st->voDev = static_cast<HI_S32>(PreviewScreenOf(kCvbsDisp).voDev);
   return true;
 }
 
 uint64_t ZeroFeedPass(ZeroFeedState* st) {
   if (!encCtrl[kZeroChanRecord].bRecvPic && !encCtrl[kZeroSubRecord].bRecvPic) return kShortSleepUs;
-  std::lock_guard<OsalMutex> g(g_ZeroSrcLock);
+  // Held while display 2 is checked and a frame is fed: its standard change takes it
+  // before it restarts the output and the zero channel's group and encoder.
+  std::lock_guard<OsalMutex> g(VoFrameMutex);
   if (!IsDispChanEmpty(kCvbsDisp)) {
     if (st->screenMode) return FeedScreen(st);
     if (++st->debounce >= kScreenChecks) {

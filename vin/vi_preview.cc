@@ -31,6 +31,7 @@
 #include "vin/vpss_double.h"
 #include "vin/vpss_double_fields.h"
 #include "vout/disp_chan.h"
+#include "vout/disp_region.h"
 #include "vout/vout_start.h"
 
 namespace {
@@ -41,21 +42,20 @@ constexpr uint32_t kChanTaskBlock = 100;
 constexpr uint32_t kAllEncDispMsgType = 19;
 constexpr int32_t kAllEncDispWaitMs = 2000;
 
-constexpr PrevDispRec DefaultDispRec(uint32_t d) {
-  PrevDispRec r{};
-  r.voDev = d;
-  r.width = IsHdVoDev(d) ? 1920 : 720;
-  r.height = IsHdVoDev(d) ? 1080 : 576;
-  return r;
-}
-
 }  // namespace
 
-PrevDispRec g_PrevDisp[kPrevDispCnt] = {DefaultDispRec(0), DefaultDispRec(1), DefaultDispRec(2), DefaultDispRec(3),
-                                        DefaultDispRec(4), DefaultDispRec(5), DefaultDispRec(6), DefaultDispRec(7)};
-static_assert(kPrevDispCnt == 8);
 uint32_t g_PrevFullFrame[32][kPrevDispCnt];
 uint32_t g_PrevZoomOn[32][kPrevDispCnt];
+
+PrevScreen PreviewScreenOf(uint32_t disp) {
+  const DspInitPara* dip = g_pDspInitPara;
+  if (dip && dip->dspIdx == 0 && disp < dip->dispChanCnt && disp < kDispRecCnt) {
+    const DispChanParam& rec = g_DispChanParam[disp];
+    if (rec.voDev != kNoVoDev && rec.u32ScreenWidth != 0) return {rec.voDev, rec.u32ScreenWidth, rec.u32ScreenHeight};
+  }
+  const bool hd = IsHdVoDev(disp);
+  return {disp, hd ? 1920u : 720u, hd ? 1080u : 576u};
+}
 
 uint32_t CascadeModeOf(uint32_t disp) { return disp < kVideoCascadeDisplays ? g_VideoCascadeInfo[disp].mode : 0; }
 
@@ -99,7 +99,7 @@ int32_t DisableShownWindow(uint32_t chan, uint32_t disp) {
     return -1;
   }
   g_PrevFullFrame[chan][disp] = 0;
-  if (chn < kPrevVoChnCnt) g_PrevDisp[disp].chn[chn] = {};
+  NoteDispSource(dev, chn, kDispSrcNone, 0, 0);
   p.bShowOnDisp[disp] = 0;
   return 0;
 }
@@ -233,7 +233,6 @@ void FreePortForWindow(uint32_t chan, uint32_t disp, const MPP_CHN_S& src) {
 }  // namespace
 
 void ResetPreviewState() {
-  for (uint32_t d = 0; d < kPrevDispCnt; ++d) g_PrevDisp[d] = DefaultDispRec(d);
   for (auto& row : g_PrevFullFrame)
     for (auto& v : row) v = 0;
   for (auto& row : g_PrevZoomOn)
@@ -286,7 +285,6 @@ int32_t BindLocalWindow(uint32_t chan, uint32_t disp, uint32_t dev, uint32_t voC
     printf("HI_MPI_VO_SetChnFrameRate vo(%u,%u) failed with %#x\n", dev, voChn, r);
     return -1;
   }
-  g_PrevDisp[disp].chn[voChn] = {1, grp, port};
   NoteDispSource(dev, voChn, kDispSrcLive, chan, grp);
   return 0;
 }
@@ -326,21 +324,22 @@ int32_t SetEncDspDisp(uint32_t chan, uint32_t disp, uint32_t voDev, uint32_t voC
   // device, whose output position 0 takes in through its cascade VI channel.
   const bool pos0 = dip->dspIdx == 0;
   const uint32_t mode = CascadeModeOf(disp);
-  const uint32_t dev = !pos0 && mode == 1 ? g_VideoCascadeInfo[disp].voDev : g_PrevDisp[disp].voDev;
+  const uint32_t dev = !pos0 && mode == 1 ? g_VideoCascadeInfo[disp].voDev : PreviewScreenOf(disp).voDev;
   VO_CHN_ATTR_S attr{};
   bool bSecond = false, pip = false;
   if (hdOr9) {
     if (ReadVoChnAttr(dev, voChn, &attr) != 0) return -1;
     pip = attr.u32Priority == 1;
     const uint64_t area = uint64_t{attr.stRect.u32Width} * attr.stRect.u32Height;
-    const uint64_t quarter = uint64_t{g_PrevDisp[disp].width} * g_PrevDisp[disp].height / 4;
+    const PrevScreen scr = PreviewScreenOf(disp);
+    const uint64_t quarter = uint64_t{scr.width} * scr.height / 4;
     if (p.bDoubleVpss && !pip && area <= quarter) {
       bSecond = true;
       p.bLargeWin[disp] = 0;
     }
   }
   // A lone window on a further chip's cascade output fills it: VO channel 0.
-  if (!pos0 && mode == 1 && g_PrevDisp[disp].singleWin[voChn]) voChn = 0;
+  if (!pos0 && mode == 1 && voChn < kDispVoChnCnt && DispRegion[disp][voChn].bSingleWin) voChn = 0;
 
   if (!bOpen) {
     {
@@ -383,7 +382,6 @@ int32_t SetEncDspDisp(uint32_t chan, uint32_t disp, uint32_t voDev, uint32_t voC
   if (int32_t r = SetWindowField(chan, disp, dev, voChn, attr); r != 0) return r;
   if (path == PrevPath::kPciv) {
     if (int32_t r = OpenPcivWindow(chan, disp, voChn, pip, bFromHost); r != 0) return r;
-    g_PrevDisp[disp].chn[voChn] = {1, 0, 0};
   } else if (BindLocalWindow(chan, disp, dev, voChn, hdOr9) != 0) {
     return -1;
   }
@@ -405,7 +403,7 @@ int32_t HostSetEncDspDisp(uint32_t chan, uint32_t* pParam, uint8_t* pBody) {
     printf("[HostSetEncDspDisp] chan %u: display %u out of range 0 to %u\n", chan, disp, kPrevDispCnt - 1);
     return HOST_CMD_BAD_PARAM;
   }
-  return SetEncDspDisp(chan, disp, g_PrevDisp[disp].voDev, req.voChn, *pParam & 0xFFFF, 1);
+  return SetEncDspDisp(chan, disp, PreviewScreenOf(disp).voDev, req.voChn, *pParam & 0xFFFF, 1);
 }
 
 int32_t HostSetAllEncDspDisp(uint32_t, uint32_t*, uint8_t* pBody) {
@@ -425,7 +423,7 @@ int32_t HostSetAllEncDspDisp(uint32_t, uint32_t*, uint8_t* pBody) {
     }
     const uint32_t block = kChanTaskBlock + chan;
     if (block < kTaskStatusBlocks) BumpShared(g_TaskStatus[block].pos[kAllEncDispCounter]);
-    SetEncDspDisp(chan, disp, g_PrevDisp[disp].voDev, e.req.voChn, e.bOpen, 0);
+    SetEncDspDisp(chan, disp, PreviewScreenOf(disp).voDev, e.req.voChn, e.bOpen, 0);
     ++applied;
     lastDisp = disp;
   }

@@ -53,26 +53,20 @@ static_assert(offsetof(PreviewZoomReq, disp) == 40);
 inline constexpr uint32_t kPrevDispCnt = 8;
 inline constexpr uint32_t kPrevVoChnCnt = static_cast<uint32_t>(VO_MAX_CHN_NUM);
 
-// The display side as far as the preview binding keeps it: per VO channel of a
-// display whether this binding bound it and from which VPSS group and port.
-struct PrevVoChnRec {
-  uint32_t bBound;
-  uint32_t srcGrp;
-  uint32_t srcPort;
-};
-struct PrevDispRec {
-  uint32_t voDev;  // the display's VO device
+// The VO device and screen size of a display as the preview binding reads them from
+// the display record. A display this chip has not started (and every display of a
+// chip other than position 0) counts as display d on VO device d, 1920 x 1080 on an
+// HD device and 720 x 576 on the others.
+struct PrevScreen {
+  uint32_t voDev;
   uint32_t width, height;
-  uint32_t singleWin[kPrevVoChnCnt];   // the region entry carries the single-window mark
-  PrevVoChnRec chn[kPrevVoChnCnt];
 };
-extern PrevDispRec g_PrevDisp[kPrevDispCnt];
+PrevScreen PreviewScreenOf(uint32_t disp);
 // Per channel and display: the window needs whole frames, the zoom is active.
 extern uint32_t g_PrevFullFrame[32][kPrevDispCnt];
 extern uint32_t g_PrevZoomOn[32][kPrevDispCnt];
 
-// Display d on VO device d, HD devices 1920 x 1080, the others 720 x 576, one window;
-// nothing bound, no zoom. The records start out so.
+// No window needs whole frames, no zoom. The records start out so.
 void ResetPreviewState();
 
 // 0, HOST_CMD_BAD_PARAM (bad channel, display or VO channel) or -1 / the failing

@@ -10,6 +10,7 @@
 #include "vin/vi_preview.h"
 #include "vin/vi_preview_paths.h"
 #include "vin/vpss_double_fields.h"
+#include "vout/disp_chan.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int32_t ConfigSlaveViToVo(uint32_t disp, uint32_t voChn, uint32_t x, uint32_t y,
     return -1;
   }
   const VideoCascadeInfo& vc = g_VideoCascadeInfo[disp];
-  const uint32_t dev = g_PrevDisp[disp].voDev;
+  const uint32_t dev = PreviewScreenOf(disp).voDev;
   if (!bOpen) return TakeDownCascadeVi(dev, voChn);
   const MPP_CHN_S vi{HI_ID_VIU, 0, static_cast<HI_S32>(vc.viChn)};
   const MPP_CHN_S vo = VoDest(dev, voChn);
@@ -101,6 +102,7 @@ int32_t OpenCascadeViWindow(uint32_t chan, uint32_t disp, uint32_t dev, uint32_t
   StoreWindowRect(p, disp, attr);
   const uint32_t* r = p.dispRect[disp];
   if (int32_t ret = ConfigSlaveViToVo(disp, voChn, r[0], r[1], r[2], r[3], 1, bPip ? 1 : 0); ret != 0) return ret;
+  NoteDispSource(dev, voChn, kDispSrcLive, chan, g_VideoCascadeInfo[disp].viChn);
   p.voDev[disp] = dev;
   p.voChn[disp] = voChn;
   p.bShowOnDisp[disp] = 1;

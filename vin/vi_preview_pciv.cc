@@ -14,6 +14,7 @@
 #include "vin/vi_param.h"
 #include "vin/vi_preview.h"
 #include "vin/vi_preview_paths.h"
+#include "vout/disp_chan.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ bool OverflowsDisplay(uint32_t disp, const VO_CHN_ATTR_S& a) {
   if (disp != 2 || CascadeModeOf(disp) != 2) return false;
   const uint64_t right = uint64_t{static_cast<uint32_t>(a.stRect.s32X)} + a.stRect.u32Width;
   const uint64_t bottom = uint64_t{static_cast<uint32_t>(a.stRect.s32Y)} + a.stRect.u32Height;
-  return right > g_PrevDisp[disp].width && bottom > g_PrevDisp[disp].height;
+  const PrevScreen scr = PreviewScreenOf(disp);
+  return right > scr.width && bottom > scr.height;
 }
 
 PcivSize PreviewSizeFor(const ViParam& p, uint32_t disp, uint32_t voChn, bool pip, const VO_CHN_ATTR_S& a) {
@@ -93,7 +95,7 @@ int32_t GetPcivPreviewSize(uint32_t chan, uint32_t disp, uint32_t voChn, uint32_
     return -1;
   }
   VO_CHN_ATTR_S a{};
-  if (ReadVoChnAttr(g_PrevDisp[disp].voDev, voChn, &a) != 0) return -1;
+  if (ReadVoChnAttr(PreviewScreenOf(disp).voDev, voChn, &a) != 0) return -1;
   const PcivSize sz = PreviewSizeFor(viParam[chan], disp, voChn, bPip != 0, a);
   *pWidth = sz.w;
   *pHeight = sz.h;
@@ -107,6 +109,7 @@ int32_t OpenPcivWindow(uint32_t chan, uint32_t disp, uint32_t voChn, bool bPip, 
   const uint32_t pcivChn = disp == 0 ? chan : chan + kOtherDispPcivBase;
   std::lock_guard<OsalMutex> g(ViPreviewLock);
   if (int32_t r = MakePcivPreview(chan, disp, voChn, pcivChn, sz, bFromHost); r != 0) return r;
+  NoteDispSource(PreviewScreenOf(disp).voDev, voChn, kDispSrcLive, chan, pcivChn);
   viParam[chan].pcivChn[disp] = pcivChn;
   return 0;
 }

@@ -134,6 +134,10 @@ TEST_F(RemotePreviewTest, CascadeViWindowsBindTheCascadeInputAndCloseTakesThemDo
   EXPECT_EQ(viParam[kChan].bShowOnDisp[0], 1u);
   EXPECT_EQ(viParam[kChan].voChn[0], 3u);
   EXPECT_EQ(Cmd108(kChan, 1, 3, 0), -1);  // already shown
+  // The display record names the window's feed, so that a new layout unbinds it.
+  EXPECT_EQ(g_DispChanParam[0].srcType[3], kDispSrcLive);
+  EXPECT_EQ(g_DispChanParam[0].srcChn[3], kChan);
+  EXPECT_EQ(g_DispChanParam[0].srcAux[3], 32u);  // the cascade VI channel
 
   // A picture-in-picture window goes through the display's cascade VPSS group; 229
   // applies the remote channel on position 0.
@@ -148,6 +152,9 @@ TEST_F(RemotePreviewTest, CascadeViWindowsBindTheCascadeInputAndCloseTakesThemDo
   ASSERT_EQ(HostSetAllEncDspDisp(0, &param, all.data()), 0);
   ExpectChn(SourceOf(HI_ID_VPSS, kCascadeGrp, 0), HI_ID_VIU, 0, 33);
   ExpectChn(SourceOf(HI_ID_VOU, 1, 2), HI_ID_VPSS, kCascadeGrp, 2);
+  EXPECT_EQ(g_DispChanParam[1].srcType[2], kDispSrcLive);
+  EXPECT_EQ(g_DispChanParam[1].srcChn[2], 2u);
+  EXPECT_EQ(g_DispChanParam[1].srcAux[2], 33u);
 
   ASSERT_EQ(Cmd108(kChan, 0, 3, 0), 0);
   ASSERT_EQ(Cmd108(2, 0, 2, 1), 0);
@@ -159,6 +166,8 @@ TEST_F(RemotePreviewTest, CascadeViWindowsBindTheCascadeInputAndCloseTakesThemDo
   EXPECT_EQ(v.zoom.stZoomRect.u32Width, 0u);
   EXPECT_EQ(viParam[kChan].bShowOnDisp[0], 0u);
   EXPECT_EQ(viParam[2].bShowOnDisp[1], 0u);
+  EXPECT_EQ(g_DispChanParam[0].srcType[3], kDispSrcNone);
+  EXPECT_EQ(g_DispChanParam[1].srcType[2], kDispSrcNone);
   EXPECT_EQ(Cmd108(kChan, 0, 3, 0), 0);  // closing a closed window is harmless
   EXPECT_TRUE(NoneSeen());  // no link message on this path
 }
@@ -176,6 +185,9 @@ TEST_F(RemotePreviewTest, PcivWindowMakesThePreviewChannelOnBothSidesAndCloseEnd
   ExpectChn(SourceOf(HI_ID_VOU, 2, 4), HI_ID_PCIV, 0, kPciv);
   EXPECT_EQ(viParam[kChan].pcivChn[2], kPciv);
   EXPECT_EQ(viParam[kChan].bShowOnDisp[2], 1u);
+  EXPECT_EQ(g_DispChanParam[2].srcType[4], kDispSrcLive);
+  EXPECT_EQ(g_DispChanParam[2].srcChn[4], kChan);
+  EXPECT_EQ(g_DispChanParam[2].srcAux[4], kPciv);
 
   std::vector<SeenMsg> s = WaitSeen(2);
   ASSERT_EQ(s.size(), 2u);
@@ -197,6 +209,7 @@ TEST_F(RemotePreviewTest, PcivWindowMakesThePreviewChannelOnBothSidesAndCloseEnd
   ASSERT_TRUE(plat::VoChnState(2, 4, &v));
   EXPECT_FALSE(v.enabled);
   EXPECT_EQ(viParam[kChan].bShowOnDisp[2], 0u);
+  EXPECT_EQ(g_DispChanParam[2].srcType[4], kDispSrcNone);
   s = WaitSeen(2);
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].head.MsgType, PCIV_MSG_SET_PCIV_UNBIND);
@@ -264,7 +277,7 @@ TEST_F(RemotePreviewTest, PcivPictureSizeByWindowLayoutAndOutputMode) {
     g_DispChanParam[c.disp].winCnt = c.wins;
     g_VideoCascadeInfo[2].mode = 2;
     viParam[kChan].sizeClass = c.sizeClass;
-    Window(g_PrevDisp[c.disp].voDev, c.voChn, c.x, c.y, c.w, c.h, c.prio);
+    Window(PreviewScreenOf(c.disp).voDev, c.voChn, c.x, c.y, c.w, c.h, c.prio);
     uint32_t w = 0, h = 0, vpss = 9;
     ASSERT_EQ(GetPcivPreviewSize(kChan, c.disp, c.voChn, c.prio, &w, &h, &vpss), 0);
     EXPECT_EQ(w, c.wantW);

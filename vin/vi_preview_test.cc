@@ -20,6 +20,7 @@
 #include "vin/vin_test_fixture.h"
 #include "vin/vpss_double_fields.h"
 #include "vin/vpss_grp.h"
+#include "vout/disp_region.h"
 #include "vout/vout_start.h"
 
 namespace {
@@ -364,7 +365,7 @@ TEST_F(PreviewTest, FurtherChipShowsCascadeDisplaysOnItsCascadeVoDevice) {
   ExpectChn(SourceOf(HI_ID_VOU, 0, 2), -1, -1, -1);
   EXPECT_EQ(viParam[0].voDev[0], 8u);
 
-  g_PrevDisp[1].singleWin[5] = 1;
+  DispRegion[1][5].bSingleWin = 1;
   Window(9, 5, 0, 0, 1920, 1080);
   Window(9, 0, 0, 0, 1920, 1080);
   ASSERT_EQ(Cmd108(1, 1, 5, 1), 0);

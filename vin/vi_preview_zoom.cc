@@ -100,7 +100,7 @@ int32_t HostPreviewZoom(uint32_t chan, uint32_t* pParam, uint8_t* pBody) {
     printf("[HostPreviewZoom] chan %u: no live zoom group on this board\n", chan);
     return HOST_CMD_BAD_PARAM;
   }
-  const uint32_t dev = g_PrevDisp[disp].voDev;
+  const uint32_t dev = PreviewScreenOf(disp).voDev;
   const HI_S32 grp = static_cast<HI_S32>(g_LiveZoomVpssGrp);
   const uint32_t port = disp <= 1 ? 2 : 4;
   const MPP_CHN_S grpIn = VpssPortChn(g_LiveZoomVpssGrp, 0);
@@ -114,7 +114,7 @@ int32_t HostPreviewZoom(uint32_t chan, uint32_t* pParam, uint8_t* pBody) {
     if (HI_MPI_SYS_GetBindbyDest(&vo, &src) == HI_SUCCESS) HI_MPI_SYS_UnBind(&src, &vo);
     if (HI_S32 r = HI_MPI_VPSS_ResetGrp(grp); r != HI_SUCCESS)
       printf("Func: %s, Line %d, HI_MPI_VPSS_ResetGrp failed with %x!\n", "HostPreviewZoom", __LINE__, r);
-    g_PrevDisp[disp].chn[z.voChn] = {};
+    NoteDispSource(dev, z.voChn, kDispSrcNone, 0, 0);
     g_PrevZoomOn[chan][disp] = 0;
     return HOST_CMD_OK;
   }
@@ -162,7 +162,7 @@ int32_t HostPreviewZoom(uint32_t chan, uint32_t* pParam, uint8_t* pBody) {
       undoInput();
       return -1;
     }
-    g_PrevDisp[disp].chn[z.voChn] = {1, g_LiveZoomVpssGrp, port};
+    NoteDispSource(dev, z.voChn, kDispSrcLive, chan, g_LiveZoomVpssGrp);
     if (HI_S32 r = HI_MPI_VO_SetChnFrameRate(static_cast<HI_S32>(dev), static_cast<HI_S32>(z.voChn),
                                              GetVoFrameRate(dev));
         r != HI_SUCCESS) {

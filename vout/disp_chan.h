@@ -17,7 +17,10 @@ inline constexpr uint32_t kVoDevCnt = 8;
 inline constexpr uint32_t kHifbLayerCnt = 7;
 inline constexpr uint32_t kVoModId = 15;  // the VO module's code for SetMemConfig and binds
 
-// What a binder bound to a VO channel (srcType).
+// What a binder bound to a VO channel (srcType). srcChn is the input or decode
+// channel; srcAux the binder's second number: the VPSS group of a local preview or
+// zoom window, the cascade VI channel of a cascade window, the PCIV channel of a
+// PCIV preview window.
 inline constexpr uint32_t kDispSrcNone = 0;
 inline constexpr uint32_t kDispSrcLive = 1;
 inline constexpr uint32_t kDispSrcDecode = 2;

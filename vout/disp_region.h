@@ -35,6 +35,7 @@ static_assert(sizeof(DispRegionReply) * kDispRegionMax == 432);
 struct DispRegionEntry {
   uint32_t winNo;
   VO_CHN_ATTR_S stChnAttr;
+  uint32_t bSingleWin;  // the window fills the display alone (a further chip's cascade output)
 };
 extern DispRegionEntry DispRegion[kDispRecCnt][kDispVoChnCnt];
 extern uint32_t layoutWinCnt[kDispRecCnt];

@@ -15,7 +15,6 @@
 #include "vout/vo_dev.h"
 #include "vout/vo_layer.h"
 #include "vout/vout_start.h"
-#include "vin/vi_preview.h"
 
 uint32_t bHaveCvbsVo = 1;
 OsalMutex VoFrameMutex;
@@ -73,19 +72,6 @@ void OpenHdmiTransmitter() {
 
 }  // namespace
 
-void SyncPreviewDispRecords() {
-  const DspInitPara& p = *g_pDspInitPara;
-  if (p.dspIdx != 0) return;
-  const uint32_t cnt = p.dispChanCnt < kDispRecCnt ? p.dispChanCnt : kDispRecCnt;
-  for (uint32_t d = 0; d < cnt && d < kPrevDispCnt; ++d) {
-    const DispChanParam& rec = g_DispChanParam[d];
-    if (rec.voDev == kNoVoDev || rec.u32ScreenWidth == 0) continue;
-    g_PrevDisp[d].voDev = rec.voDev;
-    g_PrevDisp[d].width = rec.u32ScreenWidth;
-    g_PrevDisp[d].height = rec.u32ScreenHeight;
-  }
-}
-
 int32_t InitVo() {
   StartTraceNote(__func__);
   DspInitPara& p = *g_pDspInitPara;
@@ -124,7 +110,6 @@ int32_t InitVo() {
     configMenu(d);
   }
   if (p.dspIdx == 0 && (p.viType == 44 || p.viType == 45)) OpenHdmiTransmitter();
-  SyncPreviewDispRecords();
   printf("Func: %s, start OK\n", "InitVo");
   return 0;
 }

@@ -68,7 +68,6 @@ int32_t HostSetVgaMode(uint32_t disp, uint32_t* pParam, uint8_t*) {
     std::lock_guard<OsalMutex> g(g_DispMutex[disp]);
     if (ReConfigVo(disp, mode, 1) != 0) return HOST_CMD_BAD_PARAM;
   }
-  SyncPreviewDispRecords();
   const uint32_t layer = g_DispChanParam[disp].menuLayer;
   InitFb(layer);
   configMenu(disp);
@@ -116,7 +115,6 @@ int32_t HostSetVoStandard(uint32_t disp, uint32_t* pParam, uint8_t*) {
     if (result == 0) {
       DispChanParam& rec2 = g_DispChanParam[kCvbsDisp];
       rec2.u32ScreenHeight = std == 1 ? 480 : 576;
-      SyncPreviewDispRecords();
       const uint32_t layer = rec2.menuLayer;
       InitFb(layer);
       if (layer < kHifbLayerCnt) {

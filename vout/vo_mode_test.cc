@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core/host_cmd.h"
+#include "vin/vi_preview.h"
 #include "vout/hdmi_out.h"
 #include "vout/vo_chn.h"
 #include "vout/vo_reconfig.h"
@@ -83,6 +84,8 @@ TEST_F(VoModeTest, OutputModeChangeKeepsTheWindowsScaled) {
   EXPECT_EQ(v.attr.stRect.u32Height, 512u);
   EXPECT_EQ(Dev(0).layer.stImageSize.u32Width, 1280u);
   EXPECT_EQ(g_DispChanParam[0].u32ScreenHeight, 1024u);
+  EXPECT_EQ(PreviewScreenOf(0).width, 1280u);  // the preview's quarter-screen test follows
+  EXPECT_EQ(PreviewScreenOf(0).height, 1024u);
   EXPECT_EQ(g_HifbLayerInfo[0].var.xres, 1280u);  // the menu layer took the new size
   EXPECT_TRUE(plat::VoGlobalState().pipEnabled);   // the PIP layer followed its device
   ASSERT_EQ(Cmd(HostSetVgaMode, 0, 107), 0);
@@ -117,6 +120,7 @@ TEST_F(VoModeTest, CvbsStandardChangeMovesTheWindowLines) {
   EXPECT_EQ(Dev(2).pub.enIntfSync, VO_OUTPUT_NTSC);
   EXPECT_EQ(Dev(2).layer.stImageSize.u32Height, 480u);
   EXPECT_EQ(g_DispChanParam[2].u32ScreenHeight, 480u);
+  EXPECT_EQ(PreviewScreenOf(2).height, 480u);
   EXPECT_EQ(g_HifbLayerInfo[2].var.yres, 480u);
   // Display 0 is untouched.
   EXPECT_EQ(Dev(0).layer.stImageSize.u32Height, 1080u);

@@ -183,7 +183,7 @@ TEST_F(VoStartTest, SingleCursorVariantStartsDevices0And3) {
   EXPECT_EQ(OpenLayers(), (std::vector<uint32_t>{0, 2, 3}));
   EXPECT_EQ(s_astShowPara[3].u32Width, 32u);
   EXPECT_EQ(g_DispChanParam[2].voDev, 3u);
-  EXPECT_EQ(g_PrevDisp[2].voDev, 3u);  // the preview binding opens display 2's windows there
+  EXPECT_EQ(PreviewScreenOf(2).voDev, 3u);  // the preview binding opens display 2's windows there
 }
 
 TEST_F(VoStartTest, FurtherChipWithoutCascadeNeedsNoVo) {
