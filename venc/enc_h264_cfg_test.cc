@@ -61,6 +61,7 @@ class EncH264CfgTest : public VinFixture {
       e.bSub = rec == kSub;
       e.chanMode = ENC_MODE_LOCAL;
       ASSERT_EQ(HI_MPI_VENC_CreateGroup(static_cast<VENC_GRP>(rec)), HI_SUCCESS);
+      e.bEncoderMade = 1;
     }
     SetEncViSrcParam(kChan, vs, s.sizeClass, s.fps, s.width, s.height);
   }
@@ -158,6 +159,23 @@ TEST_F(EncH264CfgTest, GroupRateStartsFromWhatTheViDelivers) {
     EXPECT_EQ(GrpRate(kChan), c.mainGrp);
     EXPECT_EQ(GrpRate(kSub), c.subGrp);
   }
+}
+
+// A new main rate moves the VI of both streams; the sub group keeps its own rate
+// against what the VI now delivers.
+TEST_F(EncH264CfgTest, SubGroupFollowsTheViTheMainMoves) {
+  MakeChannel(kSdBoard, false);
+  Ask(kChan, ENC_RES_D1, 12, true);
+  Ask(kSub, ENC_RES_CIF, 8, true);
+  VENC_CHN_ATTR_S a{};
+  ASSERT_EQ(GetH264eCfg(kChan, &a), 0);
+  ASSERT_EQ(GetH264eCfg(kSub, &a), 0);
+  ASSERT_EQ(GrpRate(kSub), "vi=12 dst=8)");
+  plat::MpiClearCallLog();
+  Ask(kChan, ENC_RES_D1, 25, true);
+  ASSERT_EQ(GetH264eCfg(kChan, &a), 0);
+  EXPECT_EQ(GrpRate(kChan), "vi=25 dst=25)");
+  EXPECT_EQ(GrpRate(kSub), "vi=25 dst=8)");
 }
 
 // Video input rewrites a channel's input description while command 133 sets its
