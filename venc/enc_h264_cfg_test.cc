@@ -14,9 +14,9 @@
 #include "platform/mpi_vi.h"
 #include "venc/enc_ctrl.h"
 #include "venc/enc_setup.h"
+#include "venc/enc_test_fixture.h"
 #include "venc/venc_cmds.h"
 #include "vin/video_std.h"
-#include "vin/vin_test_fixture.h"
 
 namespace {
 
@@ -26,18 +26,8 @@ constexpr uint32_t kHdBoard = 30;  // HD inputs
 constexpr uint32_t kSdBoard = 26;  // SD inputs only
 constexpr uint32_t kVs1080p50 = 15;  // "1080P_50HZ"
 
-class EncH264CfgTest : public VinFixture {
+class EncH264CfgTest : public EncRecordsFixture {
  protected:
-  void SetUp() override {
-    VinFixture::SetUp();
-    plat::VencResetAll();
-    ResetEncRecords();
-  }
-  void TearDown() override {
-    plat::VencResetAll();
-    ResetEncRecords();
-    VinFixture::TearDown();
-  }
   // Channel kChan of a `viType` board with a 1080p50 or a PAL input, its main and sub
   // records filled as the start-up fills them, the VI channel configured.
   void MakeChannel(uint32_t viType, bool hd) {
