@@ -22,7 +22,6 @@ void ResetEncRecords() {
     e.stAudioStream = {};
     e.encWidth = e.encHeight = e.offsetW = e.offsetH = e.vuiUnitsInTick = 0;
     e.statTime = 1;
-    e.grpFps = 0;
     e.pack = EncPackHandles{};
     e.frameCount = e.bAudioJustOn = e.bWaterMark = e.bRecvPic = e.bEncOsdOn = 0;
     e.mainIdx = e.subIdx = i;

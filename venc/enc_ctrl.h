@@ -72,9 +72,6 @@ struct EncCtrl {
   uint32_t offsetW = 0, offsetH = 0;
   uint32_t vuiUnitsInTick = 0;
   uint32_t statTime = 1;
-  // Target rate the group's frame-rate control was last given (0: none yet); the
-  // main stream's set-up gives it again to the sub group when it moves the VI.
-  std::atomic<uint32_t> grpFps{0};
   EncPackHandles pack;
   std::atomic<uint32_t> frameCount{0};
   std::atomic<uint32_t> bAudioJustOn{0};

@@ -1,15 +1,11 @@
-// The frame rates of the H.264 attributes: what the VI channel already thins is the
-// rate the rate control and the group's frame-rate control start from.
+// The H.264 attributes of a record: on HD boards the rate control starts from what
+// the VI channel already thins; the input description is read under the record lock.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include "platform/mpi_sys_calls.h"
 #include "platform/mpi_venc.h"
 #include "platform/mpi_vi.h"
 #include "venc/enc_ctrl.h"
@@ -72,16 +68,6 @@ class EncH264CfgTest : public EncRecordsFixture {
     p.frameRate = frameRate;
     p.bCbr = cbr ? 1 : 0;
   }
-  // The source and target rates of the last SetGrpFrmRate of group `grp`.
-  static std::string GrpRate(uint32_t grp) {
-    char want[32];
-    std::snprintf(want, sizeof want, "grp=%u ", grp);
-    std::string last;
-    for (const std::string& e : plat::MpiCallLog())
-      if (e.rfind("HI_MPI_VENC_SetGrpFrmRate", 0) == 0 && e.find(want) != std::string::npos)
-        last = e.substr(e.find("vi="));
-    return last;
-  }
 };
 
 TEST_F(EncH264CfgTest, RateControlStartsFromTheViRateOnHdBoards) {
@@ -118,54 +104,6 @@ TEST_F(EncH264CfgTest, RateControlStartsFromTheViRateOnHdBoards) {
     EXPECT_EQ(in, c.inRate);
     EXPECT_EQ(target, c.target);
   }
-}
-
-// An SD channel's VI is cut to its main encoder's rate; the groups are not thinned
-// again against the input's 25.
-TEST_F(EncH264CfgTest, GroupRateStartsFromWhatTheViDelivers) {
-  struct Case {
-    const char* what;
-    uint32_t mainFps, subFps;
-    const char* mainGrp;  // "vi=<source> dst=<target>)" as logged
-    const char* subGrp;
-  };
-  const Case cases[] = {
-      {"main 12, sub 25", 12, 25, "vi=12 dst=12)", "vi=12 dst=25)"},
-      {"main 25, sub 8", 25, 8, "vi=25 dst=25)", "vi=25 dst=8)"},
-      {"main 3: VI at 5", 3, 25, "vi=5 dst=3)", "vi=5 dst=25)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    plat::VencResetAll();
-    ResetEncRecords();
-    plat::ViReset();
-    MakeChannel(kSdBoard, false);
-    Ask(kChan, ENC_RES_D1, c.mainFps, true);
-    Ask(kSub, ENC_RES_CIF, c.subFps, true);
-    plat::MpiClearCallLog();
-    VENC_CHN_ATTR_S a{};
-    ASSERT_EQ(GetH264eCfg(kChan, &a), 0);
-    ASSERT_EQ(GetH264eCfg(kSub, &a), 0);
-    EXPECT_EQ(GrpRate(kChan), c.mainGrp);
-    EXPECT_EQ(GrpRate(kSub), c.subGrp);
-  }
-}
-
-// A new main rate moves the VI of both streams; the sub group keeps its own rate
-// against what the VI now delivers.
-TEST_F(EncH264CfgTest, SubGroupFollowsTheViTheMainMoves) {
-  MakeChannel(kSdBoard, false);
-  Ask(kChan, ENC_RES_D1, 12, true);
-  Ask(kSub, ENC_RES_CIF, 8, true);
-  VENC_CHN_ATTR_S a{};
-  ASSERT_EQ(GetH264eCfg(kChan, &a), 0);
-  ASSERT_EQ(GetH264eCfg(kSub, &a), 0);
-  ASSERT_EQ(GrpRate(kSub), "vi=12 dst=8)");
-  plat::MpiClearCallLog();
-  Ask(kChan, ENC_RES_D1, 25, true);
-  ASSERT_EQ(GetH264eCfg(kChan, &a), 0);
-  EXPECT_EQ(GrpRate(kChan), "vi=25 dst=25)");
-  EXPECT_EQ(GrpRate(kSub), "vi=25 dst=8)");
 }
 
 // Video input rewrites a channel's input description while command 133 sets its

@@ -86,28 +86,9 @@ int32_t set_grp_framerate(uint32_t rec, uint32_t fps) {
   EncCtrl* e = EncRecord(rec);
   if (!e || e->chanMode != ENC_MODE_LOCAL) return 0;
   if (e->mainIdx > 31) return -1;
-  // The group sees what the VI delivers: measured against the input's rate, a VI
-  // already cut to the encoder's rate would be thinned a second time.
-  uint32_t src = e->inFps, viFps = 0;
-  if (EncViThinnedRate(e->mainIdx, &viFps) && viFps < src) src = viFps;
-  VENC_GRP_FRMRATE_S r{static_cast<HI_S32>(src), static_cast<HI_S32>(fps > 0xFFFF ? 1 : fps)};
-  const HI_S32 ret = HI_MPI_VENC_SetGrpFrmRate(static_cast<VENC_GRP>(e->VeGroup), &r);
-  if (ret == HI_SUCCESS) e->grpFps = fps;
-  return ret;
+  VENC_GRP_FRMRATE_S r{static_cast<HI_S32>(e->inFps), static_cast<HI_S32>(fps > 0xFFFF ? 1 : fps)};
+  return HI_MPI_VENC_SetGrpFrmRate(static_cast<VENC_GRP>(e->VeGroup), &r);
 }
-
-namespace {
-
-// The main stream's set-up moves the channel's VI rate; the sub group, fed by the
-// same VI, is measured against the new rate.
-void RefreshSubGrpRate(const EncCtrl& main) {
-  EncCtrl* s = EncRecord(main.subIdx);
-  if (!s || s == &main || !s->bEncoderMade) return;
-  if (const uint32_t fps = s->grpFps; fps != 0 && set_grp_framerate(main.subIdx, fps) != 0)
-    printf("set_grp_framerate err chan %d, fps = %d\n", main.subIdx, fps);
-}
-
-}  // namespace
 
 int32_t GetH264eCfg(uint32_t rec, VENC_CHN_ATTR_S* pAttr) {
   EncCtrl* e = EncRecord(rec);
@@ -145,7 +126,6 @@ int32_t GetH264eCfg(uint32_t rec, VENC_CHN_ATTR_S* pAttr) {
     printf("set_grp_framerate err chan %d, fps = %d\n", rec, f);
     return r;
   }
-  if (!e->bSub) RefreshSubGrpRate(*e);
   e->encWidth = w;
   e->encHeight = h;
   const uint32_t kbps = EncKbps(p, f);
