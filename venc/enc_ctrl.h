@@ -3,9 +3,13 @@
 // and 68, reverse playback 65, the extra camera input 66, cameras 72-135).
 //
 // Lock order: the dispatcher's locks, then the video input's ViReconfigLock and
-// ViStdLock, then one record's encLock (the fetch path holds at most one at a time),
-// then the stream-pack lock. The status-send lock and the zero-channel source lock
-// are taken alone.
+// ViStdLock, then a record's encLock (the fetch path holds at most one at a time;
+// video input, storing a channel's input description, holds the main then the sub
+// record's), then a channel's viAttrLock (the attribute computation reads and
+// re-applies the VI channel inside encLock), then the stream-pack lock. The input
+// description of a record (vs, cls, bHdInput, inFps, inWidth, inHeight) is written
+// under its encLock. The status-send lock and the zero-channel source lock are
+// taken alone.
 #pragma once
 
 #include <atomic>

@@ -11,9 +11,9 @@
 #include "platform/mpi_venc.h"
 #include "venc/enc_ctrl.h"
 #include "venc/enc_setup.h"
+#include "venc/enc_test_fixture.h"
 #include "venc/venc_cmds.h"
 #include "vin/video_std.h"
-#include "vin/vin_test_fixture.h"
 
 namespace {
 
@@ -35,18 +35,11 @@ bool Called(const std::vector<std::string>& log, const char* call) {
   return false;
 }
 
-class EncSetParamTest : public VinFixture {
+class EncSetParamTest : public EncRecordsFixture {
  protected:
-  void SetUp() override {
-    VinFixture::SetUp();
-    plat::VencResetAll();
-    ResetEncRecords();
-  }
   void TearDown() override {
     StopEncRecv(kChan);
-    plat::VencResetAll();
-    ResetEncRecords();
-    VinFixture::TearDown();
+    EncRecordsFixture::TearDown();
   }
   // The main encoder of channel kChan as the start-up makes it, on a board of
   // `viType`, for a PAL or a 720p25 input, started when `recv`.

@@ -34,7 +34,7 @@ void MakeAudioEncoder(EncCtrl& main) {
 
 }  // namespace
 
-void SetEncViSrcParam(uint32_t chan, uint32_t vs, uint32_t cls, uint32_t fps, uint32_t width, uint32_t height) {
+void SetEncViSrcParamHeld(uint32_t chan, uint32_t vs, uint32_t cls, uint32_t fps, uint32_t width, uint32_t height) {
   if (chan >= kLocalChanCount) return;
   uint32_t w, h, f, hd, c;
   EncStdInfo(vs, &w, &h, &f, &hd, &c);
@@ -47,6 +47,14 @@ void SetEncViSrcParam(uint32_t chan, uint32_t vs, uint32_t cls, uint32_t fps, ui
     e.inHeight = height;
     e.bHdInput = hd;
   }
+}
+
+void SetEncViSrcParam(uint32_t chan, uint32_t vs, uint32_t cls, uint32_t fps, uint32_t width, uint32_t height) {
+  if (chan >= kLocalChanCount) return;
+  // The encoder commands read the description under the record's lock.
+  std::lock_guard<OsalMutex> gm(encCtrl[chan].encLock);
+  std::lock_guard<OsalMutex> gs(encCtrl[chan + kSubRecordOffset].encLock);
+  SetEncViSrcParamHeld(chan, vs, cls, fps, width, height);
 }
 
 int32_t get_enc_size(uint32_t rec, uint32_t resolution, uint32_t* pWidth, uint32_t* pHeight) {
@@ -89,7 +97,12 @@ int32_t GetH264eCfg(uint32_t rec, VENC_CHN_ATTR_S* pAttr) {
   uint32_t f = p.frameRate;
   if (f == 0 || (f <= 0xFFFF && f > e->inFps) || e->chanMode == ENC_MODE_REVERSE) f = e->inFps;
   if (e->bSub && e->bHdInput && f <= 0xFFFF && f > 30) f = e->inFps / 2;
-  const uint32_t viRate = e->inFps;
+  // HD boards: the VI may thin the capture (1080p50 to 25, say); the rate control is
+  // given that rate, and no encoder asks for more than it.
+  uint32_t viRate = e->inFps;
+  if (EncIsHdViType(ViType()) && e->chanMode == ENC_MODE_LOCAL && EncViThinnedRate(e->mainIdx, &viRate)) {
+    if (f <= 0xFFFF && f > viRate) f = viRate;
+  }
   if (f > 0xFFFF) {
     e->vuiUnitsInTick = (f >> 16) * 45000;
     e->statTime = f >> 16;
@@ -370,10 +383,15 @@ int32_t SetEncoderParam(uint32_t rec, EncParam* p, int32_t force) {
   if (p->IFrameInterval < 1 || p->IFrameInterval > 400 ||
       (p->streamType != kStreamVideo && p->streamType != kStreamVideoAudio))
     return HOST_CMD_BAD_PARAM;
-  CapEncBitRate(rec, p);
-  // Before the comparison, so that a 1080P request sent again finds the 720P block
-  // it was stored as and changes nothing.
-  if (IsViType20To48(vt) && p->resolution == ENC_RES_1080P && e->cls == 2) p->resolution = ENC_RES_720P;
+  {
+    // The cap and the size class follow the input description, which video input
+    // rewrites under this lock.
+    std::lock_guard<OsalMutex> g(e->encLock);
+    CapEncBitRate(rec, p);
+    // Before the comparison, so that a 1080P request sent again finds the 720P block
+    // it was stored as and changes nothing.
+    if (IsViType20To48(vt) && p->resolution == ENC_RES_1080P && e->cls == 2) p->resolution = ENC_RES_720P;
+  }
   if (!force && std::memcmp(p, &stored, sizeof *p) == 0) {
     printf("the same param chan=%d\n", rec);
     return 0;
@@ -398,15 +416,19 @@ int32_t SetEncoderParam(uint32_t rec, EncParam* p, int32_t force) {
       e->bParamChanged = 1;
       return 0;
     }
-    VENC_CHN_ATTR_S running{};
-    HI_MPI_VENC_GetChnAttr(static_cast<VENC_CHN>(e->VeChn), &running);
-    if (int32_t r = GetH264eCfg(rec, &e->stChnAttr); r != 0) return r;
-    const VENC_ATTR_H264_S& o = running.stAttrH264e;
-    const VENC_ATTR_H264_S& n = e->stChnAttr.stAttrH264e;
-    if (o.u32MaxPicWidth != n.u32MaxPicWidth || o.u32MaxPicHeight != n.u32MaxPicHeight ||
-        o.u32PicWidth != n.u32PicWidth || o.u32PicHeight != n.u32PicHeight ||
-        IsCbrMode(running.enRcMode) != IsCbrMode(e->stChnAttr.enRcMode) || (p->resolution == ENC_RES_QCIF && e->vs == 1))
-      e->bRecreate = 1;
+    {
+      std::lock_guard<OsalMutex> g(e->encLock);
+      VENC_CHN_ATTR_S running{};
+      HI_MPI_VENC_GetChnAttr(static_cast<VENC_CHN>(e->VeChn), &running);
+      if (int32_t r = GetH264eCfg(rec, &e->stChnAttr); r != 0) return r;
+      const VENC_ATTR_H264_S& o = running.stAttrH264e;
+      const VENC_ATTR_H264_S& n = e->stChnAttr.stAttrH264e;
+      if (o.u32MaxPicWidth != n.u32MaxPicWidth || o.u32MaxPicHeight != n.u32MaxPicHeight ||
+          o.u32PicWidth != n.u32PicWidth || o.u32PicHeight != n.u32PicHeight ||
+          IsCbrMode(running.enRcMode) != IsCbrMode(e->stChnAttr.enRcMode) ||
+          (p->resolution == ENC_RES_QCIF && e->vs == 1))
+        e->bRecreate = 1;
+    }
     e->bReconfigPending = 1;
     int32_t result = 0;
     if (e->bRecvPic) {
@@ -424,6 +446,7 @@ int32_t SetEncoderParam(uint32_t rec, EncParam* p, int32_t force) {
     return result;
   }
   if (g_pDspInitPara && g_pDspInitPara->dspIdx == 0 && e->bRelay) {
+    std::lock_guard<OsalMutex> g(e->encLock);
     VENC_CHN_ATTR_S a{};
     GetH264eCfg(rec, &a);
   }

@@ -8,8 +8,11 @@
 #include "platform/mpi_venc.h"
 #include "venc/enc_param.h"
 
-// Stores the input description into main record `chan` and its sub record.
+// Stores the input description into main record `chan` and its sub record, under
+// the main then the sub record's encLock.
 void SetEncViSrcParam(uint32_t chan, uint32_t vs, uint32_t cls, uint32_t fps, uint32_t width, uint32_t height);
+// The same for a caller that already holds both records' encLock.
+void SetEncViSrcParamHeld(uint32_t chan, uint32_t vs, uint32_t cls, uint32_t fps, uint32_t width, uint32_t height);
 // 0, or -1 for a code outside the table.
 int32_t get_enc_size(uint32_t rec, uint32_t resolution, uint32_t* pWidth, uint32_t* pHeight);
 int32_t GetH264eCfg(uint32_t rec, VENC_CHN_ATTR_S* pAttr);

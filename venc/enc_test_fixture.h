@@ -1,5 +1,6 @@
-// Test fixture of the encoder start: the video-input fixture with a started platform,
-// no encoders or encode records yet, and the start's threads made by `taskStart`.
+// Test fixtures of the encoders: the video-input fixture with fresh encode records
+// and no platform encoders; and for the encoder start, also a started platform and
+// the start's threads made by `taskStart`.
 #pragma once
 
 #include "core/cascade_test_sys.h"
@@ -7,6 +8,20 @@
 #include "platform/mpi_venc.h"
 #include "venc/enc_ctrl.h"
 #include "vin/vin_test_fixture.h"
+
+class EncRecordsFixture : public VinFixture {
+ protected:
+  void SetUp() override {
+    VinFixture::SetUp();
+    plat::VencResetAll();
+    ResetEncRecords();
+  }
+  void TearDown() override {
+    plat::VencResetAll();
+    ResetEncRecords();
+    VinFixture::TearDown();
+  }
+};
 
 class EncStartFixture : public VinFixture {
  protected:

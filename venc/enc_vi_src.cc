@@ -1,7 +1,11 @@
 #include "venc/enc_vi_src.h"
 
+#include <mutex>
+
 #include "core/dsp_init_para.h"
+#include "platform/mpi_vi.h"
 #include "vin/video_std.h"
+#include "vin/vi_param.h"
 #include "vin/vin_start.h"
 
 void EncStdInfo(uint32_t vs, uint32_t* width, uint32_t* height, uint32_t* fps, uint32_t* bHd, uint32_t* sizeClass) {
@@ -41,3 +45,16 @@ bool EncViSrcOf(uint32_t chan, EncViSrc* out) {
 }
 
 bool EncIsHdViType(uint32_t vt) { return IsHdViType(vt); }
+
+bool EncViThinnedRate(uint32_t chan, uint32_t* fps) {
+  if (chan >= kViParamCnt || !fps) return false;
+  VI_CHN_ATTR_S a{};
+  {
+    std::lock_guard<OsalMutex> g(viAttrLock[chan]);
+    if (HI_MPI_VI_GetChnAttr(static_cast<HI_S32>(viParam[chan].ViChn), &a) != HI_SUCCESS) return false;
+  }
+  // -1 (and 0) switch the control off; so does a target at or above the source.
+  if (a.s32FrameRate <= 0 || a.s32SrcFrameRate <= 0 || a.s32FrameRate >= a.s32SrcFrameRate) return false;
+  *fps = static_cast<uint32_t>(a.s32FrameRate);
+  return true;
+}

@@ -25,3 +25,7 @@ bool EncViSrcOf(uint32_t chan, EncViSrc* out);
 void EncStdInfo(uint32_t vs, uint32_t* width, uint32_t* height, uint32_t* fps, uint32_t* bHd, uint32_t* sizeClass);
 // Boards whose inputs carry HD standards.
 bool EncIsHdViType(uint32_t viType);
+// The frame rate the VI channel of input `chan` delivers while its frame-rate
+// control thins the capture (read under the channel's viAttrLock); false when the
+// channel passes every captured frame or its attributes cannot be read.
+bool EncViThinnedRate(uint32_t chan, uint32_t* fps);

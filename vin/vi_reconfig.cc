@@ -236,7 +236,7 @@ void ReConfigViChnStd(uint32_t chan, uint32_t bRefresh) {
       else HI_MPI_VI_DisableUserPic(static_cast<HI_S32>(p.ViChn));
       if (md) dspStartVDA(chan, 0);
     }
-    SetEncViSrcParam(chan, p.vs, p.sizeClass, p.fps, p.width, p.height);
+    SetEncViSrcParamHeld(chan, p.vs, p.sizeClass, p.fps, p.width, p.height);
     if (sub) start_venc_grp(chan + kSubRec);
     start_venc_grp(chan);
   }
