@@ -52,12 +52,19 @@ std::vector<std::string> Steps() {
                               name == "configMenu" || name == "SetLayerBind") &&
                              name != "HI_MPI_SYS_Exit";
     if (displayStep && displayCall) continue;
+    // A no-signal picture's block calls count as one step.
+    const bool pictureCall = name == "HI_MPI_VB_GetBlock" || name == "HI_MPI_VB_Handle2PhysAddr" ||
+                             name == "HI_MPI_VB_Handle2PoolId" || name == "HI_MPI_SYS_Mmap";
     if (encoderCall)
       name = "encoder";
+    else if (pictureCall)
+      name = "no-signal picture";
     else if (name.rfind("HI_MPI_VI_", 0) == 0 || name.rfind("HI_MPI_VPSS_", 0) == 0 || name == "HI_MPI_SYS_Bind" ||
              name == "HI_MPI_SYS_SetMemConf")
       name = "video input";
-    if ((name == "video input" || name == "encoder") && !out.empty() && out.back() == name) continue;
+    if ((name == "video input" || name == "encoder" || name == "no-signal picture") && !out.empty() &&
+        out.back() == name)
+      continue;
     out.push_back(name);
   }
   return out;
@@ -103,7 +110,8 @@ TEST_F(InitDspTest, RunsEveryStepInOrderAndEndsReady) {
   std::string out = Run();
   const std::vector<std::string> want = {
       "StopVoOutput",     "HI_MPI_SYS_Exit",    "HI_MPI_VB_Exit",     "HI_MPI_VB_SetConf",  "HI_MPI_VB_Init",
-      "HI_MPI_SYS_SetConf", "HI_MPI_SYS_Init",  "HI_TDE2_Open",       "InitNosignalImg",    "InitDecNosignalImg",
+      "HI_MPI_SYS_SetConf", "HI_MPI_SYS_Init",  "HI_TDE2_Open",
+      "no-signal picture", "video input",      "no-signal picture",
       "InitStreamPack",   "HI_MPI_SYS_MmzAlloc", "HI_MPI_SYS_MmzAlloc", "InitStreamPool",   "InitAudio",
       "video input",
       "InitDecoder",      "InitIpc",            "InitVpssForVdec",    "HI_MPI_CIPHER_Init", "HI_MPI_CIPHER_CreateHandle",

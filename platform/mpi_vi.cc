@@ -440,7 +440,9 @@ HI_S32 HI_MPI_VI_ReleaseFrame(HI_S32 ViChn, const VIDEO_FRAME_INFO_S* f) {
 }
 
 HI_S32 HI_MPI_VI_SetUserPic(const VI_USERPIC_ATTR_S* p) {
-  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_SetUserPic")) return r;
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_SetUserPic", "pic=%ux%u", p ? p->stUsrPicFrm.stVFrame.u32Width : 0,
+                                p ? p->stUsrPicFrm.stVFrame.u32Height : 0))
+    return r;
   if (!p) return HI_ERR_VI_NULL_PTR;
   ViState& s = State();
   std::lock_guard<OsalMutex> g(s.lock);
