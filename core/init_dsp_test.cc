@@ -55,14 +55,20 @@ std::vector<std::string> Steps() {
     // A no-signal picture's block calls count as one step.
     const bool pictureCall = name == "HI_MPI_VB_GetBlock" || name == "HI_MPI_VB_Handle2PhysAddr" ||
                              name == "HI_MPI_VB_Handle2PoolId" || name == "HI_MPI_SYS_Mmap";
+    // So do the image-analysis start's steps.
+    const bool analysisCall = name == "ClearVideoDetectState" || name == "InitJpgSnapLock" || name == "InitJpgSnap" ||
+                              name == "InitMD" || name == "InitCdLock" || name == "InitMask";
     if (encoderCall)
       name = "encoder";
+    else if (analysisCall)
+      name = "image analysis";
     else if (pictureCall)
       name = "no-signal picture";
     else if (name.rfind("HI_MPI_VI_", 0) == 0 || name.rfind("HI_MPI_VPSS_", 0) == 0 || name == "HI_MPI_SYS_Bind" ||
              name == "HI_MPI_SYS_SetMemConf")
       name = "video input";
-    if ((name == "video input" || name == "encoder" || name == "no-signal picture") && !out.empty() &&
+    if ((name == "video input" || name == "encoder" || name == "no-signal picture" || name == "image analysis") &&
+        !out.empty() &&
         out.back() == name)
       continue;
     out.push_back(name);
@@ -116,7 +122,7 @@ TEST_F(InitDspTest, RunsEveryStepInOrderAndEndsReady) {
       "video input",
       "InitDecoder",      "InitIpc",            "InitVpssForVdec",    "HI_MPI_CIPHER_Init", "HI_MPI_CIPHER_CreateHandle",
       "InitOsd",          "AllocMenuBuf",
-      "InitVideoDetect",  "InitEncode",         "encoder",            "InitVo",             "DSP_recoder_init",   "task tskDspPeriod",
+      "image analysis",   "InitEncode",         "encoder",            "InitVo",             "DSP_recoder_init",   "task tskDspPeriod",
       "InitAnalyseParam",
   };
   EXPECT_EQ(Steps(), want);
