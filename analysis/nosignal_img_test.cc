@@ -170,11 +170,12 @@ TEST_F(NosignalTest, WithoutABlockThePictureStaysEmptyAndTheFailureIsPrinted) {
   EXPECT_EQ(InitDecNosignalImg(), 0);  // one block for two pictures
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("InitNosignalImg HI_MPI_VB_GetBlock err! size:608256\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(", HI_MPI_VI_SetUserPic failed! s32Ret = 0xa0108003\n"), std::string::npos) << out;
   const NoSignalPicture zero{};
   EXPECT_EQ(std::memcmp(&g_NosignalImg, &zero, sizeof zero), 0);
   EXPECT_NE(g_DecNosignalImg[0].frame.stVFrame.pVirAddr[0], nullptr);
   EXPECT_EQ(std::memcmp(&g_DecNosignalImg[1], &zero, sizeof zero), 0);
-  // The empty picture is refused where it would be pushed.
+  // The empty pictures are refused where they would be shown or pushed.
   EXPECT_NE(HI_MPI_VPSS_SendFrame(3, &g_DecNosignalImg[1].frame, -1), HI_SUCCESS);
 }
 

@@ -444,6 +444,10 @@ HI_S32 HI_MPI_VI_SetUserPic(const VI_USERPIC_ATTR_S* p) {
                                 p ? p->stUsrPicFrm.stVFrame.u32Height : 0))
     return r;
   if (!p) return HI_ERR_VI_NULL_PTR;
+  // A picture without planes (one that could not be built) is refused.
+  const VIDEO_FRAME_S& f = p->stUsrPicFrm.stVFrame;
+  if (!f.pVirAddr[0] || !f.pVirAddr[1] || !f.u32Width || !f.u32Height || f.u32Stride[0] < f.u32Width)
+    return HI_ERR_VI_ILLEGAL_PARAM;
   ViState& s = State();
   std::lock_guard<OsalMutex> g(s.lock);
   s.userPic = *p;
