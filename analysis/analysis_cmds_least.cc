@@ -8,7 +8,6 @@ int32_t HostSetMd(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
 int32_t HostStartVDA(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
 int32_t HostStopVDA(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
 int32_t HostSetCd(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
-int32_t HostSetNosignalImg(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
 int32_t HostStartJpgTiming(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
 int32_t HostStopJpgTiming(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }
 int32_t HostInitVQD(uint32_t, uint32_t*, uint8_t*) { return HOST_CMD_OK; }

@@ -3,7 +3,4 @@
 #include "analysis/analysis_start.h"
 #include "core/start_trace.h"
 
-int32_t InitNosignalImg() { return StartTraceNote(__func__); }
-int32_t InitDecNosignalImg() { return StartTraceNote(__func__); }
-int32_t InitVideoDetect() { return StartTraceNote(__func__); }
 int32_t InitAnalyseParam(uint32_t) { return StartTraceNote(__func__); }

@@ -52,12 +52,25 @@ std::vector<std::string> Steps() {
                               name == "configMenu" || name == "SetLayerBind") &&
                              name != "HI_MPI_SYS_Exit";
     if (displayStep && displayCall) continue;
+    // A no-signal picture's block calls count as one step.
+    const bool pictureCall = name == "HI_MPI_VB_GetBlock" || name == "HI_MPI_VB_Handle2PhysAddr" ||
+                             name == "HI_MPI_VB_Handle2PoolId" || name == "HI_MPI_SYS_Mmap";
+    // So do the image-analysis start's steps.
+    const bool analysisCall = name == "ClearVideoDetectState" || name == "InitJpgSnapLock" || name == "InitJpgSnap" ||
+                              name == "InitMD" || name == "InitCdLock" || name == "InitMask";
     if (encoderCall)
       name = "encoder";
+    else if (analysisCall)
+      name = "image analysis";
+    else if (pictureCall)
+      name = "no-signal picture";
     else if (name.rfind("HI_MPI_VI_", 0) == 0 || name.rfind("HI_MPI_VPSS_", 0) == 0 || name == "HI_MPI_SYS_Bind" ||
              name == "HI_MPI_SYS_SetMemConf")
       name = "video input";
-    if ((name == "video input" || name == "encoder") && !out.empty() && out.back() == name) continue;
+    if ((name == "video input" || name == "encoder" || name == "no-signal picture" || name == "image analysis") &&
+        !out.empty() &&
+        out.back() == name)
+      continue;
     out.push_back(name);
   }
   return out;
@@ -103,12 +116,13 @@ TEST_F(InitDspTest, RunsEveryStepInOrderAndEndsReady) {
   std::string out = Run();
   const std::vector<std::string> want = {
       "StopVoOutput",     "HI_MPI_SYS_Exit",    "HI_MPI_VB_Exit",     "HI_MPI_VB_SetConf",  "HI_MPI_VB_Init",
-      "HI_MPI_SYS_SetConf", "HI_MPI_SYS_Init",  "HI_TDE2_Open",       "InitNosignalImg",    "InitDecNosignalImg",
+      "HI_MPI_SYS_SetConf", "HI_MPI_SYS_Init",  "HI_TDE2_Open",
+      "no-signal picture", "video input",      "no-signal picture",
       "InitStreamPack",   "HI_MPI_SYS_MmzAlloc", "HI_MPI_SYS_MmzAlloc", "InitStreamPool",   "InitAudio",
       "video input",
       "InitDecoder",      "InitIpc",            "InitVpssForVdec",    "HI_MPI_CIPHER_Init", "HI_MPI_CIPHER_CreateHandle",
       "InitOsd",          "AllocMenuBuf",
-      "InitVideoDetect",  "InitEncode",         "encoder",            "InitVo",             "DSP_recoder_init",   "task tskDspPeriod",
+      "image analysis",   "InitEncode",         "encoder",            "InitVo",             "DSP_recoder_init",   "task tskDspPeriod",
       "InitAnalyseParam",
   };
   EXPECT_EQ(Steps(), want);

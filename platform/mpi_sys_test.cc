@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/mmz.h"
@@ -80,6 +81,44 @@ TEST_F(MpiSysTest, BindGraphGivesEachDestinationOneSource) {
   EXPECT_EQ(HI_MPI_SYS_UnBind(&vi, &vpss), HI_SUCCESS);
   EXPECT_EQ(HI_MPI_SYS_GetBindbyDest(&vpss, &src), HI_ERR_SYS_UNEXIST);
   HI_MPI_SYS_Exit();
+  HI_MPI_VB_Exit();
+}
+
+TEST_F(MpiSysTest, VideoBufferBlocksComeFromTheFirstFittingPoolOfTheZone) {
+  VB_CONF_S vb{};
+  vb.u32MaxPoolCnt = 128;
+  const struct {
+    HI_U32 size, cnt;
+    const char* zone;
+  } pools[] = {{1000, 4, "ddr1"}, {600000, 1, ""}, {700000, 1, "ddr1"}, {900000, 1, ""}};
+  for (size_t i = 0; i < std::size(pools); ++i) {
+    vb.astCommPool[i].u32BlkSize = pools[i].size;
+    vb.astCommPool[i].u32BlkCnt = pools[i].cnt;
+    std::strcpy(vb.astCommPool[i].acMmzName, pools[i].zone);
+  }
+  EXPECT_EQ(HI_MPI_VB_GetBlock(VB_INVALID_POOLID, 100, nullptr), VB_INVALID_HANDLE);  // not started
+  ASSERT_EQ(HI_MPI_VB_SetConf(&vb), HI_SUCCESS);
+  ASSERT_EQ(HI_MPI_VB_Init(), HI_SUCCESS);
+  const VB_BLK a = HI_MPI_VB_GetBlock(VB_INVALID_POOLID, 608256, "ddr1");
+  const VB_BLK b = HI_MPI_VB_GetBlock(VB_INVALID_POOLID, 506880, nullptr);
+  ASSERT_NE(a, VB_INVALID_HANDLE);
+  ASSERT_NE(b, VB_INVALID_HANDLE);
+  EXPECT_EQ(HI_MPI_VB_Handle2PoolId(a), 2u);
+  EXPECT_EQ(HI_MPI_VB_Handle2PoolId(b), 1u);
+  EXPECT_NE(HI_MPI_VB_Handle2PhysAddr(a), 0u);
+  EXPECT_NE(HI_MPI_SYS_Mmap(HI_MPI_VB_Handle2PhysAddr(a), 608256), nullptr);
+  // Pool 2 is spent; pool 3 takes the next default-zone request that pool 1 cannot.
+  EXPECT_EQ(HI_MPI_VB_GetBlock(VB_INVALID_POOLID, 608256, "ddr1"), VB_INVALID_HANDLE);
+  const VB_BLK c = HI_MPI_VB_GetBlock(VB_INVALID_POOLID, 506880, "");
+  EXPECT_EQ(HI_MPI_VB_Handle2PoolId(c), 3u);
+  EXPECT_EQ(HI_MPI_VB_GetBlock(VB_INVALID_POOLID, 950000, nullptr), VB_INVALID_HANDLE);
+  EXPECT_EQ(HI_MPI_VB_GetBlock(0, 1000, nullptr), 3u);  // a named pool, whatever its zone
+  // A released block is free again; a stale handle names nothing.
+  EXPECT_EQ(HI_MPI_VB_ReleaseBlock(a), HI_SUCCESS);
+  EXPECT_EQ(HI_MPI_VB_ReleaseBlock(a), HI_ERR_VB_ILLEGAL_PARAM);
+  EXPECT_EQ(HI_MPI_VB_Handle2PhysAddr(a), 0u);
+  EXPECT_EQ(HI_MPI_VB_Handle2PoolId(12345), VB_INVALID_POOLID);
+  EXPECT_EQ(HI_MPI_VB_Handle2PoolId(HI_MPI_VB_GetBlock(VB_INVALID_POOLID, 608256, "ddr1")), 2u);
   HI_MPI_VB_Exit();
 }
 

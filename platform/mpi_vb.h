@@ -26,6 +26,21 @@ HI_S32 HI_MPI_VB_GetConf(VB_CONF_S* pstVbConf);
 HI_S32 HI_MPI_VB_Init();
 HI_S32 HI_MPI_VB_Exit();
 
+// Blocks of the common pools.
+using VB_BLK = HI_U32;
+using VB_POOL = HI_U32;
+inline constexpr VB_BLK VB_INVALID_HANDLE = 0xFFFFFFFF;
+inline constexpr VB_POOL VB_INVALID_POOLID = 0xFFFFFFFF;
+// A block of at least `u32BlkSize` bytes from `Pool`, or with VB_INVALID_POOLID from
+// the first common pool of the zone `pcMmzName` (null or "" the default zone) whose
+// blocks are large enough and not all handed out; VB_INVALID_HANDLE when none.
+VB_BLK HI_MPI_VB_GetBlock(VB_POOL Pool, HI_U32 u32BlkSize, const char* pcMmzName);
+HI_S32 HI_MPI_VB_ReleaseBlock(VB_BLK Block);
+// 0 for a handle that names no block.
+HI_U32 HI_MPI_VB_Handle2PhysAddr(VB_BLK Block);
+// VB_INVALID_POOLID for a handle that names no block.
+VB_POOL HI_MPI_VB_Handle2PoolId(VB_BLK Block);
+
 namespace plat {
 // True between HI_MPI_VB_Init and HI_MPI_VB_Exit.
 bool VbInited();

@@ -440,8 +440,14 @@ HI_S32 HI_MPI_VI_ReleaseFrame(HI_S32 ViChn, const VIDEO_FRAME_INFO_S* f) {
 }
 
 HI_S32 HI_MPI_VI_SetUserPic(const VI_USERPIC_ATTR_S* p) {
-  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_SetUserPic")) return r;
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_VI_SetUserPic", "pic=%ux%u", p ? p->stUsrPicFrm.stVFrame.u32Width : 0,
+                                p ? p->stUsrPicFrm.stVFrame.u32Height : 0))
+    return r;
   if (!p) return HI_ERR_VI_NULL_PTR;
+  // A picture without planes (one that could not be built) is refused.
+  const VIDEO_FRAME_S& f = p->stUsrPicFrm.stVFrame;
+  if (!f.pVirAddr[0] || !f.pVirAddr[1] || !f.u32Width || !f.u32Height || f.u32Stride[0] < f.u32Width)
+    return HI_ERR_VI_ILLEGAL_PARAM;
   ViState& s = State();
   std::lock_guard<OsalMutex> g(s.lock);
   s.userPic = *p;

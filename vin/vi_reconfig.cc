@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "analysis/nosignal_img.h"
 #include "core/cascade_chan_map.h"
 #include "core/cascade_vi_least.h"
 #include "core/data_block.h"
@@ -179,7 +180,7 @@ void ReConfigViChnStd(uint32_t chan, uint32_t bRefresh) {
   EncCtrl& mainRec = encCtrl[chan];
   EncCtrl& subRec = encCtrl[chan + kSubRec];
   {
-    VI_USERPIC_ATTR_S pic{};
+    const VI_USERPIC_ATTR_S pic = NosignalUserPic();
     HI_MPI_VI_SetUserPic(&pic);
   }
   {

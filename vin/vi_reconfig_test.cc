@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/nosignal_img.h"
 #include "core/cascade_test_sys.h"
 #include "core/dispatcher.h"
 #include "core/host_cmd.h"
@@ -116,7 +117,7 @@ TEST_F(ViReconfigTest, StopsSetsAgainAndRestartsTheChannelInOrder) {
   const StdChange cases[] = {
       {"board 37: PAL on the SD path becomes 1080P_25HZ on the HD path",
        37, 27, 1, 3, 6, 0, 13, 0, 0, 1, 1,
-       {"HI_MPI_VI_SetUserPic",
+       {"HI_MPI_VI_SetUserPic(pic=704x576)",
         "ClearPrevImgKind(chan=1 disp=0 kind=2)", "ClearPrevImgKind(chan=1 disp=0 kind=0)",
         "ClearPrevImgKind(chan=1 disp=0 kind=1)", "ClearPrevImgKind(chan=1 disp=1 kind=2)",
         "HI_MPI_VI_DisableChn(chn=6)",
@@ -134,7 +135,7 @@ TEST_F(ViReconfigTest, StopsSetsAgainAndRestartsTheChannelInOrder) {
        5, 10, 1920, 1080, 25},
       {"board 32: a PAL camera on a channel whose path switches by GPIO",
        32, 27, 0, 99, 99, 1, 2, 0, 0, 0, 0,
-       {"HI_MPI_VI_SetUserPic", "HI_MPI_VI_DisableChn(chn=4)", "HI_MPI_VENC_DestroyGroup(grp=0)",
+       {"HI_MPI_VI_SetUserPic(pic=704x576)", "HI_MPI_VI_DisableChn(chn=4)", "HI_MPI_VENC_DestroyGroup(grp=0)",
         "HI_MPI_VPSS_ResetGrp(grp=5)",
         "HI_MPI_VI_DisableDev(dev=2)", "HI_MPI_VI_SetDevAttr(dev=2", "HI_MPI_VI_EnableDev(dev=2)",
         "HI_MPI_VI_SetChnAttr(chn=4 cap=8,0,704x576", "HI_MPI_VI_EnableChn(chn=4)",
@@ -148,7 +149,7 @@ TEST_F(ViReconfigTest, StopsSetsAgainAndRestartsTheChannelInOrder) {
        2, 4, 704, 576, 25},
       {"board 4: an SD chip's channel goes from PAL to 960H NTSC without signal",
        4, 16, 2, 99, 99, 0, 1, 1, 1, 0, 0,
-       {"HI_MPI_VI_SetUserPic", "ReconfigMD(chan=2)", "HI_MPI_VI_DisableChn(chn=6)",
+       {"HI_MPI_VI_SetUserPic(pic=704x576)", "ReconfigMD(chan=2)", "HI_MPI_VI_DisableChn(chn=6)",
         "HI_MPI_VENC_DestroyGroup(grp=2)", "HI_MPI_VI_SetChnAttr(chn=6", "HI_MPI_VI_SetChnMinorAttr(chn=6",
         "HI_MPI_VI_EnableChn(chn=6)", "HI_MPI_VI_EnableUserPic(chn=6)", "HI_MPI_VENC_CreateGroup(grp=2)"},
        {"ClearPrevImgKind", "HI_MPI_VI_DisableDev", "HI_MPI_SYS_Bind", "HI_MPI_VPSS_ResetGrp",
@@ -160,6 +161,9 @@ TEST_F(ViReconfigTest, StopsSetsAgainAndRestartsTheChannelInOrder) {
     SCOPED_TRACE(c.what);
     Fresh();
     Start(c.viType, c.boardType, c.chan, c.sub);
+    // A lost input shows the no-signal picture built at start.
+    g_NosignalImg.frame.stVFrame.u32Width = 704;
+    g_NosignalImg.frame.stVFrame.u32Height = 576;
     ViParam& p = viParam[c.chan];
     if (c.sdDev != 99) {
       p.sdViDev = p.ViDev = c.sdDev;
@@ -195,6 +199,7 @@ TEST_F(ViReconfigTest, StopsSetsAgainAndRestartsTheChannelInOrder) {
     EXPECT_EQ(src.s32DevId, static_cast<HI_S32>(c.viDev));
     EXPECT_EQ(src.s32ChnId, static_cast<HI_S32>(c.viChn));
   }
+  g_NosignalImg = NoSignalPicture{};
 }
 
 // The standard request of an SD channel counts the chip and input from the SD chips'
