@@ -1,0 +1,21 @@
+#include "vdec/vdec_param.h"
+
+#include "core/wire/dsp_init_para.h"
+
+vDecParam g_vDecParam[kDecParamCnt];
+VdecChnInfo g_VdecChnInfo[kVdecChnCnt];
+VdecVpssPool g_VdecVpssPool;
+VdecZoneRec g_VdecZoneRec[kVdecZoneRecCnt];
+uint32_t g_VdecZoneRecOn = 0;
+uint32_t max_decode_ability = 0;
+uint32_t g_ZeroChanIdx = 0xFFFFFFFF, g_ReverseDstIdx = 0xFFFFFFFF, g_Kv7ChanIdx = 0xFFFFFFFF;
+OsalMutex g_VdecChnLock[kDecParamCnt];
+OsalMutex g_VdecLock;
+
+bool IsIpcDecIdx(uint32_t idx) {
+  if (idx < kIpcChanBase || idx >= kDecParamCnt) return false;
+  if (idx == g_ZeroChanIdx || idx == g_ReverseDstIdx) return false;
+  if (idx == g_Kv7ChanIdx) return true;
+  const uint32_t ipc = g_pDspInitPara ? g_pDspInitPara->IpcChanCnt : 0;
+  return idx < kIpcChanBase + 2 * ipc;
+}
