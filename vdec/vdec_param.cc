@@ -3,6 +3,8 @@
 #include "core/wire/dsp_init_para.h"
 
 vDecParam g_vDecParam[kDecParamCnt];
+DecInputState g_DecInputState[kDecParamCnt];
+DecFrameRing g_DecFrameRing[kDecParamCnt];
 VdecChnInfo g_VdecChnInfo[kVdecChnCnt];
 VdecVpssPool g_VdecVpssPool;
 VdecZoneRec g_VdecZoneRec[kVdecZoneRecCnt];

@@ -12,6 +12,10 @@
 
 #include "core/osal/osal.h"
 #include "vdec/dec_budget.h"
+#include "vdec/demux/demux_ring.h"
+
+struct PsDemuxState;
+struct DecRingDesc;
 
 inline constexpr uint32_t kDecParamCnt = 99;
 inline constexpr uint32_t kDecChanMax = 32;    // decode channels at most
@@ -79,6 +83,48 @@ struct vDecParam {
   uint32_t bRecoding;
 };
 
+// Where the demultiplexers find the host's bytes; `in` carries the ring and its
+// offsets (ringBuf, ringSize, ringAvail, ringRead, ringWrite, bRestDec).
+struct DecInputState {
+  uint32_t chan;
+  uint32_t muxType;
+  uint32_t ipcCmdWord;
+  uint32_t clearedWords[2];
+  DemuxInput in;
+  uint32_t ringPhy;
+  DecRingDesc* desc;  // the host's descriptor of the ring
+  uint8_t* audioBuf;
+  uint32_t audioWord;
+  PsDemuxState* psDemux;
+  void* rtpDemux;
+  uint8_t* frameBuf;
+  uint32_t framePhy, frameBufSize, frameBufUsed, frameWord;
+  uint32_t bNeedStreamHeader;
+  uint8_t* thirdIpcBuf;
+  uint8_t* privBuf;
+  uint32_t privWord;
+};
+
+// Control of the frame ring between the demultiplexer side and the output thread.
+struct DecFrameRing {
+  uint32_t word;
+  uint32_t ringReset;
+  uint8_t* ringBuf;
+  int32_t ringWord;  // -1 after start-up
+  uint32_t size;
+  uint32_t frameCnt;
+  uint32_t Level;
+  uint32_t headerPending;
+  uint32_t expectnew, expectend;
+  uint32_t wIdx, rIdx;
+  uint32_t lastFrameNo;
+  uint32_t lastPtsJump, lastPtsMs;
+  uint32_t iFramePtsMs, iFrameDateTime;
+  uint32_t openHeadPos, openLen;
+  uint32_t skipRefCheck;
+  OsalMutex writeLock, readLock;
+};
+
 struct VdecChnInfo {
   uint32_t inUse;
   uint32_t word;
@@ -89,6 +135,8 @@ struct VdecChnInfo {
 };
 
 extern vDecParam g_vDecParam[kDecParamCnt];
+extern DecInputState g_DecInputState[kDecParamCnt];
+extern DecFrameRing g_DecFrameRing[kDecParamCnt];
 extern VdecChnInfo g_VdecChnInfo[kVdecChnCnt];
 extern VdecVpssPool g_VdecVpssPool;
 extern VdecZoneRec g_VdecZoneRec[kVdecZoneRecCnt];
