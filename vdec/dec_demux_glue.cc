@@ -11,23 +11,25 @@ void PrintDemuxLine(void* /*user*/, const char* line) { fputs(line, stdout); }
 
 }  // namespace
 
+DemuxLogSink DecDemuxLog() { return {PrintDemuxLine, nullptr}; }
+
 int32_t InitPsDemux(uint32_t chan, PsDemuxState** handle) {
   PsDemuxParam param{};
   param.chan = chan;
   param.callback = PsDemuxFrameCallback;
-  param.log = {PrintDemuxLine, nullptr};
+  param.log = DecDemuxLog();
   if (PSDEMUX_GetMemSize(&param) != 1) {
-    printf("PSDEMUX_GetMemSize  fail");
+    puts("PSDEMUX_GetMemSize  fail");
     return -1;
   }
   // The state holds pointers: 8-byte alignment whatever the heap gives.
   param.mem = aligned_alloc(8, (param.memSize + 7) & ~7u);
   if (!param.mem) {
-    printf("not enough mem for demux buffer");
+    puts("not enough mem for demux buffer");
     return -1;
   }
   if (PSDEMUX_Create(&param, handle) != 1) {
-    printf("PSDEMUX_Create failed");
+    puts("PSDEMUX_Create failed");
     free(param.mem);
     *handle = nullptr;
     return -1;

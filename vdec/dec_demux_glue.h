@@ -7,6 +7,8 @@
 #include "vdec/demux/ps_demux.h"
 #include "vdec/vdec_param.h"
 
+// The demultiplexers' lines go to the chip's log.
+DemuxLogSink DecDemuxLog();
 // 0 with *handle, or -1 (printed) when the memory or the creation fails.
 int32_t InitPsDemux(uint32_t chan, PsDemuxState** handle);
 // Empties the ring (both offsets in the host's descriptor and ours) and makes the

@@ -15,6 +15,7 @@
 #include "vdec/demux/demux_ring.h"
 
 struct PsDemuxState;
+struct SkipRefVdecCtrl;
 struct DecRingDesc;
 
 inline constexpr uint32_t kDecParamCnt = 99;
@@ -69,7 +70,7 @@ struct vDecParam {
   uint32_t zoomWords[6];
   uint32_t bNeedIframe;
   uint32_t bDecodeIFrameOnly;
-  void* skipRefCtrl;
+  SkipRefVdecCtrl* skipRefCtrl;
   uint32_t recodeMode;
   uint32_t bDecoding;
   uint32_t bInMmzBlock;
@@ -122,6 +123,7 @@ struct DecFrameRing {
   uint32_t iFramePtsMs, iFrameDateTime;
   uint32_t openHeadPos, openLen;
   uint32_t skipRefCheck;
+  uint32_t onHeap;  // ringBuf came from the heap
   OsalMutex writeLock, readLock;
 };
 
@@ -149,3 +151,6 @@ extern OsalMutex g_VdecLock;
 // Camera-stream indexes (main, sub and the kv7 channel), not the decode channels or
 // the zero channel and reverse destination.
 bool IsIpcDecIdx(uint32_t idx);
+// Back to the zeroed state of start-up, locks new and the record's heap pieces
+// freed (no thread may use the record; media memory stays with its owner).
+void ClearDecRecords(uint32_t idx);
