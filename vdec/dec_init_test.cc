@@ -5,6 +5,9 @@
 
 #include "core/wire/dsp_init_para.h"
 #include "platform/mpi_sys_test_fixture.h"
+#include "core/module_pool.h"
+#include "platform/mpi_vpss.h"
+#include "vdec/dec_chn.h"
 #include "vdec/vdec_param.h"
 #include "vdec/vdec_start.h"
 
@@ -89,6 +92,35 @@ TEST_F(DecInitTest, OtherChipsSetNothingUp) {
     EXPECT_EQ(g_DecInputState[0].in.ringBuf, nullptr);
     EXPECT_EQ(dip_->decRing[0].phyAddr, 0u);
   }
+}
+
+TEST_F(DecInitTest, VpssPoolGroupsAreCreatedAndHandedOut) {
+  InitModuleChan();
+  plat::VpssReset();
+  dip_->viType = 20;
+  dip_->decChanCnt = 4;
+  dip_->IpcChanCnt = 2;
+  ASSERT_EQ(InitVpssForVdec(), 0);
+  ASSERT_EQ(g_VdecVpssPool.count, 6u);
+  for (uint32_t i = 0; i < 6; ++i) {
+    plat::VpssGrpInfo info{};
+    ASSERT_TRUE(plat::VpssGetInfo(static_cast<HI_S32>(g_VdecVpssPool.entry[i].group), &info));
+    EXPECT_TRUE(info.created);
+    EXPECT_FALSE(info.chnEnabled[0]);
+    EXPECT_TRUE(info.chnEnabled[4]);
+    EXPECT_EQ(info.attr.u32MaxW, 4096u);
+  }
+  const int32_t first = GetVpssGrpForVdec();
+  EXPECT_EQ(first, static_cast<int32_t>(g_VdecVpssPool.entry[0].group));
+  EXPECT_EQ(ReleaseVpssGrpForVdec(static_cast<uint32_t>(first)), 0);
+  // A failing creation ends the start-up with its code and keeps what was made.
+  plat::VpssReset();
+  InitModuleChan();
+  plat::MpiInjectFailure("HI_MPI_VPSS_CreateGrp", static_cast<HI_S32>(0xA0078012));
+  EXPECT_NE(InitVpssForVdec(), 0);
+  EXPECT_EQ(g_VdecVpssPool.count, 0u);
+  plat::MpiClearFailures();
+  plat::VpssReset();
 }
 
 }  // namespace
