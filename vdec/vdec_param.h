@@ -104,6 +104,7 @@ struct DecInputState {
   uint8_t* thirdIpcBuf;
   uint8_t* privBuf;
   uint32_t privWord;
+  uint32_t badWriteLogged;  // the out-of-ring write offset last reported (0: none)
 };
 
 // Control of the frame ring between the demultiplexer side and the output thread.
