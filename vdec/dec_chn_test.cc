@@ -2,27 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "core/module_pool.h"
-#include "core/wire/dsp_init_para.h"
 #include "platform/mmz.h"
-#include "platform/mpi_sys_test_fixture.h"
 #include "platform/mpi_vdec.h"
 #include "platform/mpi_vpss.h"
+#include "vdec/dec_test_fixture.h"
 
 namespace {
 
 constexpr uint32_t kGrp = 10;
 
-class DecChnTest : public PhysRunFixture {
+class DecChnTest : public DecBoardFixture {
  protected:
   void SetUp() override {
-    PhysRunFixture::SetUp();
-    saved_ = g_pDspInitPara;
-    dip_ = std::make_unique<DspInitPara>();
+    DecBoardFixture::SetUp();
     dip_->viType = 20;
-    g_pDspInitPara = dip_.get();
     InitModuleChan();
     VPSS_GRP_ATTR_S a{4096, 4080, PIXEL_FORMAT_YUV_SEMIPLANAR_420, HI_FALSE, HI_FALSE, HI_FALSE, HI_FALSE, HI_FALSE, 0};
     ASSERT_EQ(HI_MPI_VPSS_CreateGrp(kGrp, &a), HI_SUCCESS);
@@ -31,8 +25,7 @@ class DecChnTest : public PhysRunFixture {
   void TearDown() override {
     plat::VdecReset();
     plat::VpssReset();
-    g_pDspInitPara = saved_;
-    PhysRunFixture::TearDown();
+    DecBoardFixture::TearDown();
   }
   vDecParam& Fresh(uint32_t idx) {
     vDecParam& p = g_vDecParam[idx];
@@ -57,8 +50,6 @@ class DecChnTest : public PhysRunFixture {
     VDEC_CHN_ATTR_S a{};
     return HI_MPI_VDEC_GetChnAttr(chn, &a) == HI_SUCCESS;
   }
-  DspInitPara* saved_ = nullptr;
-  std::unique_ptr<DspInitPara> dip_;
 };
 
 TEST_F(DecChnTest, CreateAndDestroyRoundTrip) {

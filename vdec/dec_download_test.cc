@@ -2,33 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "core/wire/dsp_init_para.h"
-#include "platform/mpi_sys_test_fixture.h"
+#include "vdec/dec_test_fixture.h"
 #include "vdec/vdec_start.h"
 
 namespace {
 
-class DecDownloadTest : public PhysRunFixture {
+class DecDownloadTest : public DecBoardFixture {
  protected:
   void SetUp() override {
-    PhysRunFixture::SetUp();
-    saved_ = g_pDspInitPara;
-    dip_ = std::make_unique<DspInitPara>();
+    DecBoardFixture::SetUp();
     dip_->viType = 20;
     dip_->decChanCnt = 1;
-    g_pDspInitPara = dip_.get();
     ASSERT_EQ(InitDecoder(), 0);
   }
   void TearDown() override {
     g_DecResetMask = 0;
-    for (uint32_t i = 0; i < kDecParamCnt; ++i) ClearDecRecords(i);
-    g_pDspInitPara = saved_;
-    PhysRunFixture::TearDown();
+    DecBoardFixture::TearDown();
   }
-  DspInitPara* saved_ = nullptr;
-  std::unique_ptr<DspInitPara> dip_;
 };
 
 // Zero bytes hold no stream map: a pass that runs the demultiplexer moves the read

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
-
-#include "core/wire/dsp_init_para.h"
-#include "platform/mpi_sys_test_fixture.h"
+#include "vdec/dec_test_fixture.h"
 #include "core/module_pool.h"
 #include "platform/mpi_vpss.h"
 #include "vdec/dec_chn.h"
@@ -13,22 +9,7 @@
 
 namespace {
 
-class DecInitTest : public PhysRunFixture {
- protected:
-  void SetUp() override {
-    PhysRunFixture::SetUp();
-    saved_ = g_pDspInitPara;
-    dip_ = std::make_unique<DspInitPara>();
-    g_pDspInitPara = dip_.get();
-  }
-  void TearDown() override {
-    for (uint32_t i = 0; i < kDecParamCnt; ++i) ClearDecRecords(i);
-    g_pDspInitPara = saved_;
-    PhysRunFixture::TearDown();
-  }
-  DspInitPara* saved_ = nullptr;
-  std::unique_ptr<DspInitPara> dip_;
-};
+using DecInitTest = DecBoardFixture;
 
 TEST_F(DecInitTest, MmzBlockBoardSlicesOneBlockIntoConsecutiveRings) {
   dip_->viType = 7;
