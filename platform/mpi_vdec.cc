@@ -44,6 +44,7 @@ struct Chn {
   plat::FramePool pool;
   std::deque<QueuedPic> queue;
   uint32_t recvFrames = 0, decodedFrames = 0, picCount = 0;
+  HI_S32 lastFwdErr = HI_SUCCESS;
 };
 
 Chn* Chans() {
@@ -132,11 +133,15 @@ void ToNv12(const AVFrame* src, const VIDEO_FRAME_S& dst) {
   }
 }
 
-void ForwardToBoundGroups(VDEC_CHN chn, const VIDEO_FRAME_INFO_S& f) {
+// A failure is printed when it first happens, not for every picture.
+void ForwardToBoundGroups(VDEC_CHN chn, const VIDEO_FRAME_INFO_S& f, HI_S32* pLastErr) {
   for (HI_S32 g = 0; g < VPSS_MAX_GRP_NUM; ++g) {
     MPP_CHN_S src{};
     if (!plat::SysFindSource({HI_ID_VPSS, g, 0}, &src)) continue;
-    if (src.enModId == HI_ID_VDEC && src.s32ChnId == chn) HI_MPI_VPSS_UserSendFrame(g, &f);
+    if (src.enModId != HI_ID_VDEC || src.s32ChnId != chn) continue;
+    const HI_S32 r = HI_MPI_VPSS_UserSendFrame(g, &f);
+    if (r != HI_SUCCESS && r != *pLastErr) printf("vdec chn %d: picture to VPSS group %d failed 0x%x\n", chn, g, r);
+    *pLastErr = r;
   }
 }
 
@@ -169,7 +174,7 @@ void TakePicture(VDEC_CHN chn, Chn* c, HI_U64 pts) {
   c->queue.push_back(q);
   LogPicture(chn, *c, q.frame);
   VIDEO_FRAME_INFO_S info{q.frame, static_cast<HI_U32>(idx)};
-  ForwardToBoundGroups(chn, info);
+  ForwardToBoundGroups(chn, info, &c->lastFwdErr);
   pthread_cond_broadcast(&c->picReady);
 }
 

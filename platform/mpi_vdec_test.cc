@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "platform/mpi_sys_test_fixture.h"
+#include "platform/mpi_vpss.h"
 #include "platform/run_env.h"
 
 namespace {
@@ -175,6 +176,42 @@ TEST_F(VdecTest, RefusalsLeaveTheChannelUsable) {
   EXPECT_EQ(HI_MPI_VDEC_GetImage(1, &f, 0), HI_ERR_VDEC_BUF_EMPTY);
   f.u32PoolId = 3;
   EXPECT_EQ(HI_MPI_VDEC_ReleaseImage(1, &f), HI_ERR_VDEC_ILLEGAL_PARAM);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VdecTest, BoundGroupGetsEachPicture) {
+  VB_CONF_S vb{};
+  vb.u32MaxPoolCnt = 16;
+  vb.astCommPool[0].u32BlkSize = kW * kH * 2;
+  vb.astCommPool[0].u32BlkCnt = 4;
+  MPP_SYS_CONF_S sys{64};
+  ASSERT_EQ(HI_MPI_VB_SetConf(&vb), HI_SUCCESS);
+  ASSERT_EQ(HI_MPI_VB_Init(), HI_SUCCESS);
+  ASSERT_EQ(HI_MPI_SYS_SetConf(&sys), HI_SUCCESS);
+  ASSERT_EQ(HI_MPI_SYS_Init(), HI_SUCCESS);
+  VPSS_GRP_ATTR_S ga{kW, kH, PIXEL_FORMAT_YUV_SEMIPLANAR_420, HI_FALSE, HI_FALSE, HI_FALSE, HI_FALSE, HI_FALSE, 1};
+  ASSERT_EQ(HI_MPI_VPSS_CreateGrp(7, &ga), HI_SUCCESS);
+  ASSERT_EQ(HI_MPI_VPSS_EnableChn(7, 1), HI_SUCCESS);
+  ASSERT_EQ(HI_MPI_VPSS_StartGrp(7), HI_SUCCESS);
+  const MPP_CHN_S src{HI_ID_VDEC, 0, 3}, dst{HI_ID_VPSS, 7, 0};
+  ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
+  const auto units = Encode("mjpeg", AV_PIX_FMT_YUVJ420P, 2);
+  ASSERT_EQ(units.size(), 2u);
+  ASSERT_EQ(Create(3, 1002), HI_SUCCESS);
+  ASSERT_EQ(HI_MPI_VDEC_StartRecvStream(3), HI_SUCCESS);
+  for (size_t i = 0; i < units.size(); ++i) {
+    ASSERT_EQ(Send(3, units[i], 5000 + i), HI_SUCCESS);
+    VIDEO_FRAME_INFO_S f{};
+    ASSERT_EQ(HI_MPI_VPSS_GetChnFrame(7, 1, &f, 500), HI_SUCCESS) << i;
+    EXPECT_EQ(f.stVFrame.u64pts, 5000 + i);
+    EXPECT_NEAR(static_cast<const uint8_t*>(f.stVFrame.pVirAddr[0])[100], 40 + 20 * static_cast<int>(i), 6);
+    HI_MPI_VPSS_ReleaseChnFrame(7, 1, &f);
+  }
+  HI_MPI_SYS_UnBind(&src, &dst);
+  plat::VpssReset();
 }
 
 }  // namespace
