@@ -144,7 +144,9 @@ HI_S32 TakeInput(HI_S32 grp, Grp& g, HI_U32 lastRef, HI_S32 ms, Input* in) {
     if (in->src.enModId == HI_ID_VIU)
       return plat::ViTakeFrame(in->src.s32ChnId, lastRef, kVpssInputDepth, ms, &in->frame);
     if (in->src.enModId == HI_ID_VPSS) return GetFrame(in->src.s32DevId, in->src.s32ChnId, &in->frame, ms);
-    return HI_ERR_VPSS_BUF_EMPTY;  // other sources deliver by sending frames
+    // A decoder sends each picture into the group like a user frame; other sources
+    // deliver by sending frames themselves.
+    if (in->src.enModId != HI_ID_VDEC) return HI_ERR_VPSS_BUF_EMPTY;
   }
   const uint64_t deadline = ms < 0 ? UINT64_MAX : plat::MonotonicUs() + static_cast<uint64_t>(ms) * 1000;
   for (;;) {

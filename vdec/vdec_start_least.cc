@@ -5,7 +5,5 @@
 
 uint32_t g_SdDispDecThreshold = 32;
 
-int32_t InitDecoder() { return StartTraceNote(__func__); }
 int32_t InitIpc() { return StartTraceNote(__func__); }
-int32_t InitVpssForVdec() { return StartTraceNote(__func__); }
 int32_t DSP_recoder_init() { return StartTraceNote(__func__); }
