@@ -15,6 +15,8 @@
 #include "platform/mpi_aenc.h"
 #include "platform/clock.h"
 #include "platform/mpi_sys_calls.h"
+#include "venc/enc_ctrl.h"
+#include "venc/enc_setup.h"
 #include "vin/vin_test_fixture.h"
 
 namespace {
@@ -250,6 +252,34 @@ TEST_F(AudioSetupTest, EncoderChannelTakesPcmOfItsAiChannelAtTheAiRate) {
   EXPECT_EQ(AencCreated[3], 0u);
   EXPECT_EQ(CreateAencChn(0, 0, 32, kAencPayloadLpcm), 0);  // out of range: nothing made
   EXPECT_EQ(Count("HI_MPI_AENC_CreateChn"), 1u);
+}
+
+TEST_F(AudioSetupTest, RecordingAudioEncoderIsBoundToItsChannelsAiSource) {
+  Board(10, 4, 1);
+  dip_->aiType = 13;  // channel 2: AI channel 0 at 16 kHz
+  ASSERT_EQ(InitAudio(), 0);
+  ResetEncRecords();
+  EncCtrl& e = encCtrl[2];
+  e.bValid = 1;
+  e.mainIdx = 2;
+  e.subIdx = 2 + kSubRecordOffset;
+  e.ownerChip = 1;
+  e.aencChn = 2;
+  EncParam p = EncParamTemplate(2);
+  p.streamType = kStreamVideoAudio;
+  SetEncoderParam(2, &p, 1);
+  ASSERT_EQ(AencCreated[2], 1u);
+  EXPECT_EQ(e.bAencCreated.load(), 1u);
+  MPP_CHN_S dst{HI_ID_AENC, 0, 2}, src{};
+  ASSERT_EQ(HI_MPI_SYS_GetBindbyDest(&dst, &src), HI_SUCCESS);
+  EXPECT_EQ(src.enModId, HI_ID_AI);
+  EXPECT_EQ(src.s32DevId, AiChanParam[2].aiDev);
+  EXPECT_EQ(src.s32ChnId, 0);
+  AUDIO_STREAM_S s{};
+  ASSERT_EQ(HI_MPI_AENC_GetStream(2, &s, 2000), HI_SUCCESS);
+  EXPECT_EQ(s.u32Len, 16000u / 25 * 2);
+  HI_MPI_AENC_ReleaseStream(2, &s);
+  ResetEncRecords();
 }
 
 TEST_F(AudioSetupTest, EncoderChannelFailuresLeaveNothingBehind) {
