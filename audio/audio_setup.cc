@@ -45,6 +45,8 @@ uint32_t aoFrameBytes = 0;
 uint32_t AudioRunFlags = 0;
 const AiTypeRow* g_pAiTypeRow = nullptr;
 uint32_t AencCreated[kAencChnCount];
+PreviewRelayRec AudioPreviewRelay[kAoOutCount];
+uint32_t bLocalHdmiPreview = 0;
 OsalMutex AudioLock;
 OsalMutex VolumeLock;
 

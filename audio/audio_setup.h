@@ -104,3 +104,13 @@ int32_t InitAiEx();
 int32_t InitAo();
 // The three rings back to unallocated (tests and a repeated set-up).
 void FreeAoBuf();
+
+// The preview of a channel captured by another chip, relayed to chip 0.
+struct PreviewRelayRec {
+  uint32_t chan;
+  uint32_t adecChn;
+  uint32_t on;
+};
+extern PreviewRelayRec AudioPreviewRelay[kAoOutCount];
+extern uint32_t bLocalHdmiPreview;  // output 2 previews a channel of this chip
+inline constexpr uint32_t kRelayAdecFirst = 19;  // relay ADEC channel of output 0

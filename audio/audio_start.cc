@@ -19,6 +19,9 @@ void ClearAudioRecords() {
   for (AiChanRecord& r : AiChanParam) static_cast<AiChanFields&>(r) = AiChanFields{};
   FreeAoBuf();
   for (AoOutRecord& o : AoOutParam) o = AoOutRecord{};
+  for (PreviewRelayRec& r : AudioPreviewRelay) r = PreviewRelayRec{};
+  AudioRunFlags = 0;
+  bLocalHdmiPreview = 0;
 }
 
 bool StepFailed(int32_t r, const char* step, int line) {

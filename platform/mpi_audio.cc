@@ -272,6 +272,16 @@ HI_S32 HI_MPI_AO_DisableReSmp(AUDIO_DEV dev, AO_CHN chn) {
                      HI_ERR_AO_NOT_ENABLED);
 }
 
+HI_S32 HI_MPI_AO_ClearChnBuf(AUDIO_DEV dev, AO_CHN chn) {
+  if (HI_S32 r = plat::MpiEnter("HI_MPI_AO_ClearChnBuf", "dev=%d chn=%d", dev, chn)) return r;
+  std::lock_guard<std::mutex> g(State().lock);
+  if (!EnabledChn(State().ao, dev, chn)) return ChnOk(dev, chn) ? HI_ERR_AO_NOT_ENABLED : HI_ERR_AO_INVALID_CHNID;
+  char line[64];
+  std::snprintf(line, sizeof(line), "ao clear %d/%d", dev, chn);
+  plat::AppendChipLog("audio", line);
+  return HI_SUCCESS;
+}
+
 namespace plat {
 
 HI_S32 AoResampleType(AUDIO_DEV dev, AO_CHN chn) {

@@ -75,6 +75,7 @@ HI_S32 HI_MPI_AO_Enable(AUDIO_DEV dev);
 HI_S32 HI_MPI_AO_EnableChn(AUDIO_DEV dev, AO_CHN chn);
 HI_S32 HI_MPI_AO_EnableReSmp(AUDIO_DEV dev, AO_CHN chn, const AUDIO_RESAMPLE_ATTR_S* pAttr);
 HI_S32 HI_MPI_AO_DisableReSmp(AUDIO_DEV dev, AO_CHN chn);
+HI_S32 HI_MPI_AO_ClearChnBuf(AUDIO_DEV dev, AO_CHN chn);
 
 namespace plat {
 // The AO channel's resample type (0 none), or -1 for an unknown channel.
