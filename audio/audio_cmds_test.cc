@@ -8,6 +8,7 @@
 #include "audio/audio_setup.h"
 #include "audio/audio_start.h"
 #include "core/cascade_test_sys.h"
+#include "core/init_dsp.h"
 #include "core/host_cmd.h"
 #include "platform/mpi_aenc.h"
 #include "platform/mpi_audio.h"
@@ -16,10 +17,14 @@
 
 namespace {
 
+// The audio threads are not run here.
+int NoTask(int32_t, int32_t, OsalEntry, void*) { return 0; }
+
 class AudioCmdsTest : public VinFixture {
  protected:
   void SetUp() override {
     VinFixture::SetUp();
+    SetInitDspTaskStart(NoTask);
     plat::AudioResetAll();
     StartSysForTest();
     Board(10, 8);
@@ -28,6 +33,7 @@ class AudioCmdsTest : public VinFixture {
     ASSERT_EQ(InitAudio(), 0);
   }
   void TearDown() override {
+    SetInitDspTaskStart(nullptr);
     FreeAoBuf();
     plat::AudioResetAll();
     VinFixture::TearDown();

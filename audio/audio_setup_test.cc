@@ -12,6 +12,7 @@
 #include "audio/audio_ex.h"
 #include "audio/audio_start.h"
 #include "core/cascade_test_sys.h"
+#include "core/init_dsp.h"
 #include "platform/mpi_aenc.h"
 #include "platform/clock.h"
 #include "platform/mpi_sys_calls.h"
@@ -20,6 +21,9 @@
 #include "vin/vin_test_fixture.h"
 
 namespace {
+
+// The audio threads are not run here.
+int NoTask(int32_t, int32_t, OsalEntry, void*) { return 0; }
 
 uint32_t Count(const std::string& prefix) {
   auto log = plat::MpiCallLog();
@@ -31,6 +35,7 @@ class AudioSetupTest : public VinFixture {
  protected:
   void SetUp() override {
     VinFixture::SetUp();
+    SetInitDspTaskStart(NoTask);
     plat::AudioResetAll();
     plat::AencResetAll();
     CloseAdAudioDev();
@@ -41,6 +46,7 @@ class AudioSetupTest : public VinFixture {
     plat::MpiClearCallLog();
   }
   void TearDown() override {
+    SetInitDspTaskStart(nullptr);
     FreeAoBuf();
     CloseAdAudioDev();
     plat::AudioResetAll();

@@ -6,6 +6,8 @@
 
 #include "audio/audio_setup.h"
 #include "audio/audio_steps.h"
+#include "audio/ex_audio.h"
+#include "core/init_dsp.h"
 #include "core/start_trace.h"
 #include "core/vi_type.h"
 #include "core/wire/dsp_init_para.h"
@@ -61,5 +63,7 @@ int32_t InitAudio() {
   if (p.dspIdx == 0) {
     if (int32_t r = InitAudioDec(); StepFailed(r, "InitAudioDec", __LINE__)) return r;
   }
+  if (bExtendAi && extendAiMask && GetInitDspTaskStart()(60, 40960, TskCheckExAudio, nullptr) != 0)
+    printf("Func: %s, task create failed\n", "InitAudio");
   return 0;
 }
