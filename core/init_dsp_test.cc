@@ -52,6 +52,10 @@ std::vector<std::string> Steps() {
                               name == "configMenu" || name == "SetLayerBind") &&
                              name != "HI_MPI_SYS_Exit";
     if (displayStep && displayCall) continue;
+    // The audio start's AI and AO calls belong to its step.
+    const bool audioCall = name.rfind("HI_MPI_AI_", 0) == 0 || name.rfind("HI_MPI_AO_", 0) == 0 ||
+                           name == "HI_MPI_SYS_GetCurPts";
+    if (!out.empty() && out.back() == "InitAudio" && audioCall) continue;
     // A no-signal picture's block calls count as one step.
     const bool pictureCall = name == "HI_MPI_VB_GetBlock" || name == "HI_MPI_VB_Handle2PhysAddr" ||
                              name == "HI_MPI_VB_Handle2PoolId" || name == "HI_MPI_SYS_Mmap";

@@ -281,8 +281,15 @@ class BoardDev : public SimDevice {
   static int CxAnswer(unsigned long req, void* arg) {
     uint32_t nr = req & 0xFF;
     if (nr == 0x2B) {
-      // The answer record is 24 bytes, longer than the request's size field says.
-      std::memset(static_cast<uint8_t*>(arg) + 8, 0, 16);
+      // The answer record is 24 bytes, longer than the request's size field says:
+      // valid, source rate, rate, valid mask.
+      BoardCam cam;
+      const BoardCam* c = HdCam(arg, &cam);
+      const uint32_t on = CamPresent(c) && c->sdiAudio ? 1 : 0;
+      Wr32(arg, 8, on);
+      Wr32(arg, 12, on * 48000);
+      Wr32(arg, 16, on * 48000);
+      Wr32(arg, 20, on);
       return 0;
     }
     if (nr == 0x04 || nr == 0x09) {

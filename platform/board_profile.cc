@@ -79,6 +79,7 @@ bool ParseCam(std::istringstream& in, BoardCam* cam) {
     else if (k == "present" && num) cam->present = n;
     else if (k == "eq" && num) cam->eq = n;
     else if (k == "camtype" && num) cam->camType = n;
+    else if (k == "sdiaudio" && num && n <= 1) cam->sdiAudio = n;
     else if (k == "family" && ParseFamily(v, &cam->family)) continue;
     else if (k == "yuv") cam->yuvPath = v;
     else if (k == "fmt" && (v == "nv12" || v == "nv16")) cam->yuvNv16 = v == "nv16";
@@ -153,6 +154,8 @@ int32_t ApplyEventTo(BoardProfileSim& b, BoardState* s, const std::string& line,
     cam->vs = num;
   } else if (ev == "camtype" && (in >> v) && ParseNum(v, &num) && num < 256) {
     cam->camType = num;
+  } else if (ev == "sdiaudio" && (in >> v) && ParseNum(v, &num) && num <= 1) {
+    cam->sdiAudio = num;
   } else if (ev == "family" && (in >> v) && ParseFamily(v, &cam->family)) {
   } else if (ev == "coax") {
     std::array<uint8_t, 8> r{};

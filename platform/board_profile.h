@@ -3,7 +3,8 @@
 // from $DSPMEDIA_RUN/board<chip>.txt (written by the host emulator), one item a line:
 //
 //   cam CHAN vi=VICHN chip=C chn=N family=TVI|AHD|SD|SDI vs=VS coax=0|1 present=0|1
-//       [yuv=PATH fmt=nv12|nv16]       a camera (one line)
+//       [yuv=PATH fmt=nv12|nv16] [sdiaudio=0|1]  a camera (one line; sdiaudio: its SDI
+//                                      signal carries embedded audio)
 //   build B                            build byte of the HD decoder chip
 //   i2c ADDR REG VALUE                 an I2C register's value
 //   i2cdev ADDR                        a device at I2C address ADDR: with such lines
@@ -32,6 +33,7 @@
 //   vs CHAN VS                         the camera changes to standard VS
 //   family CHAN TVI|AHD|SD|SDI         the camera is replaced by one of another kind
 //   camtype CHAN N                     the camera type byte the TVI chips report
+//   sdiaudio CHAN 0|1                  the SDI signal loses (carries) embedded audio
 //   stall VICHN | unstall VICHN        the VI channel stops (starts) delivering
 //   coax CHAN B0 .. B7                 the camera's next coax reply (reply bytes 5-12)
 #pragma once
@@ -57,6 +59,7 @@ struct BoardCam {
   bool yuvNv16 = false;
   uint32_t eq = 5;        // the equaliser value the HD chip reads with a signal
   uint32_t camType = 2;   // camera type byte of the TVI chips' status table
+  uint32_t sdiAudio = 0;  // the SDI signal carries embedded audio
 };
 
 struct BoardEvent {

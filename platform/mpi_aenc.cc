@@ -6,6 +6,7 @@
 
 #include "platform/ai_tone.h"
 #include "platform/clock.h"
+#include "platform/mpi_audio.h"
 #include "platform/mpi_sys.h"
 #include "platform/mpi_sys_calls.h"
 
@@ -35,6 +36,21 @@ uint64_t NowPts() {
   return pts;
 }
 
+// Takes rate and frame size from the bound AI device; false while nothing usable is bound.
+bool ResolveFromBind(AENC_CHN chn, AencChn& c) {
+  if (c.attr.u32SampleRate) return true;
+  MPP_CHN_S dest{HI_ID_AENC, 0, chn}, src{};
+  AIO_ATTR_S ai{};
+  if (!plat::SysFindSource(dest, &src) || src.enModId != HI_ID_AI || !plat::AiDevAttr(src.s32DevId, &ai)) return false;
+  c.attr.u32SampleRate = ai.enSamplerate;
+  c.attr.u32PtNumPerFrm = ai.u32PtNumPerFrm;
+  c.attr.s32AiDev = src.s32DevId;
+  c.attr.s32AiChn = src.s32ChnId;
+  c.pcm.resize(ai.u32PtNumPerFrm);
+  c.startPts = NowPts();
+  return true;
+}
+
 uint64_t FrameUs(const AencChn& c) { return uint64_t{c.attr.u32PtNumPerFrm} * 1000000 / c.attr.u32SampleRate; }
 
 }  // namespace
@@ -43,8 +59,10 @@ HI_S32 HI_MPI_AENC_CreateChn(AENC_CHN chn, const AENC_CHN_ATTR_S* pAttr) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_AENC_CreateChn", "chn=%d rate=%u", chn, pAttr ? pAttr->u32SampleRate : 0)) return r;
   if (chn < 0 || chn >= AENC_MAX_CHN_NUM) return HI_ERR_AENC_INVALID_CHNID;
   if (!pAttr) return HI_ERR_AENC_NULL_PTR;
-  if ((pAttr->u32SampleRate != 8000 && pAttr->u32SampleRate != 16000) || pAttr->u32PtNumPerFrm < 80 ||
-      pAttr->u32PtNumPerFrm > 2048)
+  // Rate and frame size 0: the channel takes them from the AI channel bound to it.
+  const bool fromBind = pAttr->u32SampleRate == 0 && pAttr->u32PtNumPerFrm == 0;
+  if (!fromBind && ((pAttr->u32SampleRate != 8000 && pAttr->u32SampleRate != 16000) || pAttr->u32PtNumPerFrm < 80 ||
+                    pAttr->u32PtNumPerFrm > 2048))
     return HI_ERR_AENC_ILLEGAL_PARAM;
   AencState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
@@ -71,7 +89,6 @@ HI_S32 HI_MPI_AENC_GetStream(AENC_CHN chn, AUDIO_STREAM_S* pStream, HI_S32 s32Mi
   if (chn < 0 || chn >= AENC_MAX_CHN_NUM) return HI_ERR_AENC_INVALID_CHNID;
   if (!pStream) return HI_ERR_AENC_NULL_PTR;
   AencState& s = State();
-  uint64_t due = 0;
   for (;;) {
     {
       std::lock_guard<std::mutex> g(s.lock);
@@ -79,8 +96,9 @@ HI_S32 HI_MPI_AENC_GetStream(AENC_CHN chn, AUDIO_STREAM_S* pStream, HI_S32 s32Mi
       if (!c) return HI_ERR_AENC_UNEXIST;
       if (c->held) return HI_ERR_AENC_NOT_PERM;
       // Frame k is complete once its last sample has been heard.
-      due = c->startPts + (c->nextFrame + 1) * FrameUs(*c);
-      if (NowPts() >= due) {
+      const bool bound = ResolveFromBind(chn, *c);
+      const uint64_t due = bound ? c->startPts + (c->nextFrame + 1) * FrameUs(*c) : 0;
+      if (bound && NowPts() >= due) {
         const uint64_t first = c->nextFrame * c->attr.u32PtNumPerFrm;
         for (uint32_t i = 0; i < c->attr.u32PtNumPerFrm; ++i) c->pcm[i] = plat::AiToneSample(first + i, c->attr.u32SampleRate);
         pStream->pStream = reinterpret_cast<HI_U8*>(c->pcm.data());

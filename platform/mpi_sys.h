@@ -24,6 +24,10 @@ enum MOD_ID_E : HI_S32 {
   HI_ID_VOU = 15,
   HI_ID_VIU = 16,
   HI_ID_RGN = 18,
+  HI_ID_AI = 20,
+  HI_ID_AO = 21,
+  HI_ID_AENC = 22,
+  HI_ID_ADEC = 23,
   HI_ID_PCIV = 26,
 };
 

@@ -8,6 +8,8 @@
 #include "core/host_cmd.h"
 #include "core/shared_word.h"
 #include "core/vi_type.h"
+#include "audio/aenc_chn.h"
+#include "audio/audio_setup.h"
 #include "platform/mpi_aenc.h"
 #include "venc/enc_ctrl.h"
 #include "venc/enc_vi_src.h"
@@ -21,11 +23,10 @@ uint32_t ViType() { return g_pDspInitPara ? g_pDspInitPara->viType : 0; }
 
 bool IsCbrMode(HI_S32 m) { return m == VENC_RC_MODE_H264CBR || m == VENC_RC_MODE_H264CBRv2; }
 
-// The channel's audio encoder: PCM from the channel's AI channel at 8 kHz, 40 ms frames.
+// The channel's audio encoder: the PCM of the channel's AI channel, at the AI rate.
 void MakeAudioEncoder(EncCtrl& main) {
-  AENC_CHN_ATTR_S a{kAencPayloadLpcm, 8000, 320, 0, static_cast<HI_S32>(main.aencChn)};
-  HI_S32 r = HI_MPI_AENC_CreateChn(static_cast<AENC_CHN>(main.aencChn), &a);
-  if (r != HI_SUCCESS && r != HI_ERR_AENC_EXIST) {
+  const AiChanFields ai = main.mainIdx < kAiChanCount ? AiChanParam[main.mainIdx] : AiChanFields{};
+  if (int32_t r = CreateAencChn(ai.aiDev, ai.aiChan, main.aencChn, kAencPayloadLpcm); r != 0) {
     printf("Func: %s, chan %d CreateAencChn failed s32Ret = 0x%x\n", __func__, main.mainIdx, r);
     return;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "audio/audio_setup.h"
 #include "core/chan_statistics.h"
 #include "core/dsp_init_para.h"
 #include "core/osal/osal.h"
@@ -104,6 +105,14 @@ bool RelaysAudio(uint32_t mainRec, uint32_t subRec) {
 
 }  // namespace
 
+namespace {
+// The rate the channel's AI channel records at (8 kHz before the audio set-up ran).
+uint32_t AiRateOf(uint32_t chan) {
+  const uint32_t r = chan < kAiChanCount ? AiChanParam[chan].sampleRate : 0;
+  return r ? r : 8000;
+}
+}  // namespace
+
 uint32_t EncodeStreamAudio(uint32_t rec, const uint8_t* pcm, uint32_t len, uint32_t sampleRate) {
   EncCtrl* e = EncRecord(rec);
   if (!e || !pcm) return 0;
@@ -138,7 +147,7 @@ int32_t GetStream(uint32_t rec) {
         pack.bFrameEnd = 1;
         VENC_STREAM_S frame{&pack, 1, a.u32Seq, 0};
         if (!main.bRelay || IsDspIdx0()) {
-          const uint32_t n = EncodeStreamAudio(rec, a.pStream, a.u32Len, 8000);
+          const uint32_t n = EncodeStreamAudio(rec, a.pStream, a.u32Len, AiRateOf(main.mainIdx));
           pack.pu8Addr[0] = main.audioOut;
           pack.u32Len[0] = n;
           if (n) StreamPack(static_cast<int32_t>(rec), &frame, 0);
