@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <vector>
 
@@ -162,6 +165,26 @@ TEST(AencTest, DeliversPacedToneFrames) {
   ASSERT_EQ(HI_MPI_AENC_GetStream(0, &s, 100), HI_SUCCESS);
   EXPECT_EQ(s.u64TimeStamp - first, 40000u);
   plat::AencResetAll();
+}
+
+void LingerAtExit() { usleep(100000); }
+
+// A feeder still running while the process exits reads the channel table: it must
+// still be there after the destructors of the statics (the handler below, registered
+// before the table exists, runs after them and gives the feeder time to look).
+TEST(VencExitTest, FeederRunningAtExitFindsItsState) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit(LingerAtExit);
+        VENC_CHN_ATTR_S a = Attr(352, 288, 10);
+        HI_MPI_VENC_CreateGroup(3);
+        HI_MPI_VENC_CreateChn(3, &a);
+        HI_MPI_VENC_RegisterChn(3, 3);
+        HI_MPI_VENC_StartRecvPic(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

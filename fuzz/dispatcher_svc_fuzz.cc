@@ -1,0 +1,85 @@
+// Host commands 100 to 260 through the dispatcher and their real handlers, on a chip
+// started once in this process on the platform stand-in (its threads are recorded,
+// not started). Each input is a sequence of commands: code, channel, parameter and a
+// body of any length within the assembly buffer, the rest of it zero as a fresh
+// buffer would be.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/dispatcher.h"
+#include "core/dsp_init_para.h"
+#include "core/host_cmd_table.h"
+#include "core/init_dsp.h"
+#include "core/msg_loop.h"
+#include "fuzz/svc_fuzz_util.h"
+#include "platform/mmz.h"
+#include "platform/mpi_sys_calls.h"
+#include "platform/physmem.h"
+#include "vout/vout_start.h"
+
+namespace {
+
+bool g_started = false;
+uint8_t* g_body = nullptr;
+uint32_t g_maxReq = 0;
+
+int RecordTask(int32_t, int32_t, OsalEntry, void*) { return 0; }
+
+void RemoveRunFolder() {
+  if (const char* run = std::getenv("DSPMEDIA_RUN")) {
+    std::string cmd = std::string("rm -rf ") + run;
+    if (std::system(cmd.c_str()) != 0) {
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzsvc::QuietProcess();
+  char tmpl[] = "/tmp/dspfuzzrunXXXXXX";
+  if (mkdtemp(tmpl) == nullptr) return 0;
+  setenv("DSPMEDIA_RUN", tmpl, 1);
+  std::atexit(RemoveRunFolder);
+  if (!plat::PhysCreate(std::string(tmpl) + "/phys", 64u << 20)) return 0;
+  plat::MmzReset();
+  SetInitDspTaskStart(RecordTask);
+  auto* dip = static_cast<DspInitPara*>(std::calloc(1, sizeof(DspInitPara)));
+  dip->viType = 20;
+  dip->encChanCnt = 4;
+  dip->decChanCnt = 4;
+  dip->IpcChanCnt = 4;
+  dip->dispChanCnt = 2;
+  dip->voStandard = 2;
+  dip->reserved[reserved_word::kAnalyseChan] = 16;
+  bHaveCvbsVo = 1;
+  InitDsp(dip, nullptr);
+  g_started = IsDspReady();
+  static uint8_t* body = new uint8_t[kCmdAssemblyBufLen]();
+  g_body = body;
+  for (const HostCmdEntry& e : HostCmdTable) g_maxReq = std::max(g_maxReq, HostCmdReqSize(e));
+  return 0;
+}
+
+// Each command: code (100 + a byte: the table and past it), channel byte (past 64 for
+// the zero channel and beyond), parameter, a 16-bit body length and the body.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!g_started) return 0;
+  fuzzsvc::Reader in{data, size};
+  for (int i = 0; i < 16 && !in.Empty(); ++i) {
+    uint32_t code = kHostCmdFirst + in.U8();
+    uint32_t chan = in.U8() % 80;
+    uint32_t param = in.U32();
+    uint32_t len = in.U16();
+    std::memset(g_body, 0, std::max(g_maxReq, len));
+    in.Bytes(g_body, len);
+    SendCmdToDsp(code, chan, &param, g_body);
+  }
+  plat::MpiClearCallLog();
+  return 0;
+}
