@@ -14,13 +14,9 @@
 #include "core/dispatcher.h"
 #include "core/dsp_init_para.h"
 #include "core/host_cmd_table.h"
-#include "core/init_dsp.h"
 #include "core/msg_loop.h"
-#include "fuzz/svc_fuzz_util.h"
-#include "platform/mmz.h"
+#include "fuzz/svc_fuzz_chip.h"
 #include "platform/mpi_sys_calls.h"
-#include "platform/physmem.h"
-#include "vout/vout_start.h"
 
 namespace {
 
@@ -28,38 +24,11 @@ bool g_started = false;
 uint8_t* g_body = nullptr;
 uint32_t g_maxReq = 0;
 
-int RecordTask(int32_t, int32_t, OsalEntry, void*) { return 0; }
-
-void RemoveRunFolder() {
-  if (const char* run = std::getenv("DSPMEDIA_RUN")) {
-    std::string cmd = std::string("rm -rf ") + run;
-    if (std::system(cmd.c_str()) != 0) {
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsvc::QuietProcess();
-  char tmpl[] = "/tmp/dspfuzzrunXXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 0;
-  setenv("DSPMEDIA_RUN", tmpl, 1);
-  std::atexit(RemoveRunFolder);
-  if (!plat::PhysCreate(std::string(tmpl) + "/phys", 64u << 20)) return 0;
-  plat::MmzReset();
-  SetInitDspTaskStart(RecordTask);
-  auto* dip = static_cast<DspInitPara*>(std::calloc(1, sizeof(DspInitPara)));
-  dip->viType = 20;
-  dip->encChanCnt = 4;
-  dip->decChanCnt = 4;
-  dip->IpcChanCnt = 4;
-  dip->dispChanCnt = 2;
-  dip->voStandard = 2;
-  dip->reserved[reserved_word::kAnalyseChan] = 16;
-  bHaveCvbsVo = 1;
-  InitDsp(dip, nullptr);
-  g_started = IsDspReady();
+  g_started = fuzzsvc::StartChip();
   static uint8_t* body = new uint8_t[kCmdAssemblyBufLen]();
   g_body = body;
   for (const HostCmdEntry& e : HostCmdTable) g_maxReq = std::max(g_maxReq, HostCmdReqSize(e));
