@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,8 +54,17 @@ inline uint8_t* OutTail(uint32_t size) {
 inline uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
 inline uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
 
-inline void Check(bool ok) {
-  if (!ok) std::abort();
-}
+}  // namespace fuzzpack
+
+// A property the output must have; a failure names itself and aborts (a finding).
+#define FUZZ_CHECK(cond)                                                              \
+  do {                                                                               \
+    if (!(cond)) {                                                                   \
+      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+      std::abort();                                                                  \
+    }                                                                                \
+  } while (0)
+
+namespace fuzzpack {
 
 }  // namespace fuzzpack

@@ -12,20 +12,18 @@
 
 namespace {
 
-using fuzzpack::Check;
-
 void CheckPackets(const RtpPackHandle& h, const RtpPackFrame& f) {
   uint32_t off = 0, n = 0;
   while (off < f.bytes) {
-    Check(f.bytes - off >= 4);
+    FUZZ_CHECK(f.bytes - off >= 4);
     const uint32_t len = fuzzpack::Be32(f.out + off);
-    Check(len >= kRtpHeaderSize && len <= f.bytes - off - 4);
-    Check(len <= h.maxPacket + 3);  // padding to a multiple of 4 at most
-    Check((f.out[off + 4] >> 6) == 2);
+    FUZZ_CHECK(len >= kRtpHeaderSize && len <= f.bytes - off - 4);
+    FUZZ_CHECK(len <= h.maxPacket + 3);  // padding to a multiple of 4 at most
+    FUZZ_CHECK((f.out[off + 4] >> 6) == 2);
     off += 4 + len;
     ++n;
   }
-  Check(n == f.packets);
+  FUZZ_CHECK(n == f.packets);
 }
 
 }  // namespace
@@ -39,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RtpPackHandle* h = nullptr;
   if (RTPPACK_Create(&b, &h) != kPackOk) return 0;
   auto* h2 = reinterpret_cast<RtpPackHandle*>(mem2);
-  Check(h->maxPacket >= 64 && h->maxPacket <= 8192);
+  FUZZ_CHECK(h->maxPacket >= 64 && h->maxPacket <= 8192);
 
   for (int i = 0; i < 8 && !in.Empty(); ++i) {
     RtpPackFrame f{};
@@ -53,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.out = fuzzpack::OutTail(f.outSize);
     std::memcpy(mem2, mem, sizeof mem);  // the handle as it was before the call
     if (RTPPACK_Process(h, &f) != kPackOk) continue;
-    Check(f.bytes <= f.outSize);
+    FUZZ_CHECK(f.bytes <= f.outSize);
     CheckPackets(*h, f);
     static uint8_t* copy = new uint8_t[fuzzpack::kMaxOut];
     std::memcpy(copy, f.out, f.bytes);
@@ -61,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f2.out = fuzzpack::OutTail(f.bytes);
     // The packer asks for room for a whole packet before each one, so an exact fit
     // may be refused; what it writes into one is the same.
-    if (RTPPACK_Process(h2, &f2) == kPackOk) Check(f2.bytes == f.bytes && std::memcmp(copy, f2.out, f.bytes) == 0);
+    if (RTPPACK_Process(h2, &f2) == kPackOk) FUZZ_CHECK(f2.bytes == f.bytes && std::memcmp(copy, f2.out, f.bytes) == 0);
   }
   return 0;
 }
