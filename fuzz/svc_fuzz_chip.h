@@ -27,11 +27,11 @@ inline void RemoveRunFolder() {
 }
 
 inline bool StartChip() {
-  char tmpl[] = "/tmp/dspfuzzrunXXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return false;
-  setenv("DSPMEDIA_RUN", tmpl, 1);
+  const std::string run = MakeRunFolder("dspfuzzrun");
+  if (run.empty()) return false;
+  setenv("DSPMEDIA_RUN", run.c_str(), 1);
   std::atexit(RemoveRunFolder);
-  if (!plat::PhysCreate(std::string(tmpl) + "/phys", 64u << 20)) return false;
+  if (!plat::PhysCreate(run + "/phys", 64u << 20)) return false;
   plat::MmzReset();
   SetInitDspTaskStart(NoTask);
   auto* dip = static_cast<DspInitPara*>(std::calloc(1, sizeof(DspInitPara)));

@@ -2,11 +2,14 @@
 // quiet process the service code runs in (its log lines go nowhere, no run folder).
 #pragma once
 
+#include <stdlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace fuzzsvc {
 
@@ -42,6 +45,15 @@ inline void QuietProcess() {
   if (!std::getenv("FUZZ_SVC_LOG")) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
   }
+}
+
+// A fresh folder from `prefix` under $FUZZ_RUN_DIR (the fuzz tools remove it
+// afterwards, findings included) or /tmp; empty when it cannot be made.
+inline std::string MakeRunFolder(const char* prefix) {
+  const char* base = std::getenv("FUZZ_RUN_DIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) return {};
+  return tmpl;
 }
 
 }  // namespace fuzzsvc

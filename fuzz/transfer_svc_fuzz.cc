@@ -113,8 +113,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsvc::QuietProcess();
   g_ring = new uint8_t[kMaxRing]();
   g_dst = new uint8_t[kMaxRing];
-  char tmpl[] = "/tmp/dspfuzzfilesXXXXXX";
-  if (mkdtemp(tmpl) != nullptr) g_dir = tmpl;
+  g_dir = fuzzsvc::MakeRunFolder("dspfuzzfiles");
+  if (!g_dir.empty()) std::atexit([] {
+    std::string cmd = "rm -rf " + g_dir;
+    if (std::system(cmd.c_str()) != 0) {
+    }
+  });
   return 0;
 }
 
