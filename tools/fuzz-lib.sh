@@ -37,17 +37,22 @@ fuzz_opts() {
 # Executions, executions per second and edges reached (of those instrumented) of a
 # finished run's log.
 fuzz_stats() {
-  local log=$1 runs secs cov total
+  local log=$1 runs secs cov total rate
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
   secs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | awk '{print $5}' || true)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*' || echo 0)
   total=$(grep -o 'Loaded 1 modules *([0-9]* inline 8-bit counters)' "$log" | grep -o '([0-9]*' | tr -d '(' || true)
-  [ -n "$secs" ] && [ "$secs" -gt 0 ] || secs=1
+  if [ -n "$secs" ] && [ "$secs" -gt 0 ]; then
+    rate=$(( runs / secs ))
+  else
+    # A run that stopped at a finding prints no total time: its last status line's rate.
+    rate=$(grep -o 'exec/s: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*' || echo '?')
+  fi
   if [ -n "$total" ] && [ "$total" -gt 0 ]; then
-    printf '%s runs, %s exec/s, %s of %s edges (%s %%)' "$runs" $(( runs / secs )) "$cov" "$total" \
+    printf '%s runs, %s exec/s, %s of %s edges (%s %%)' "$runs" "$rate" "$cov" "$total" \
       "$(awk -v c="$cov" -v t="$total" 'BEGIN { printf "%.1f", 100 * c / t }')"
   else
-    printf '%s runs, %s exec/s, %s edges' "$runs" $(( runs / secs )) "$cov"
+    printf '%s runs, %s exec/s, %s edges' "$runs" "$rate" "$cov"
   fi
 }
 
