@@ -11,7 +11,6 @@
 #include "core/cascade_pciv.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/svc_fuzz_chip.h"
-#include "platform/mpi_sys_calls.h"
 #include "venc/stream_relay.h"
 
 namespace {
@@ -76,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       MasterHandleSlaveMsg(static_cast<int32_t>((kind >> 3) & 3), &msg);
   }
-  plat::MpiClearCallLog();
+  fuzzsvc::ClearPlatformLogs();
   return 0;
 }

@@ -16,7 +16,6 @@
 #include "core/host_cmd_table.h"
 #include "core/msg_loop.h"
 #include "fuzz/svc_fuzz_chip.h"
-#include "platform/mpi_sys_calls.h"
 
 namespace {
 
@@ -49,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.Bytes(g_body, len);
     SendCmdToDsp(code, chan, &param, g_body);
   }
-  plat::MpiClearCallLog();
+  fuzzsvc::ClearPlatformLogs();
   return 0;
 }

@@ -10,7 +10,9 @@
 #include "core/dsp_init_para.h"
 #include "core/init_dsp.h"
 #include "fuzz/svc_fuzz_util.h"
+#include "platform/board_devices.h"
 #include "platform/mmz.h"
+#include "platform/mpi_sys_calls.h"
 #include "platform/physmem.h"
 #include "vout/vout_start.h"
 
@@ -24,6 +26,13 @@ inline void RemoveRunFolder() {
     if (std::system(cmd.c_str()) != 0) {
     }
   }
+}
+
+// The stand-in's logs of platform calls and board device calls grow with every
+// call; the targets clear them after each input.
+inline void ClearPlatformLogs() {
+  plat::MpiClearCallLog();
+  plat::BoardDevLogClear();
 }
 
 inline bool StartChip() {
