@@ -134,7 +134,7 @@ void TransSetup(MsgLoopState* st, const PcivMsg* msg) {
     return;
   }
   setup.target = 0;
-  PCIV_Trans_InitSender(&setup);
+  st->initSender(&setup);
   AckIfAsked(msg);
   st->senderSetUp[setup.sendType] = 1;
 }
@@ -172,6 +172,8 @@ int32_t SendAckToMaster() {
 bool MsgLoopInit(MsgLoopState* st) {
   st->dispatch = SendCmdToDsp;
   st->start = [](DspInitPara* dip) { return InitDsp(dip, nullptr); };
+  st->openPorts = PcivOpenTransPorts;
+  st->initSender = PCIV_Trans_InitSender;
   st->cmdBuf.reset(new (std::nothrow) uint8_t[kCmdAssemblyBufLen]);
   st->initBuf.reset(new (std::nothrow) uint8_t[kSlaveInitParaSize]);
   return st->cmdBuf && st->initBuf;
@@ -191,7 +193,7 @@ void MsgLoopHandle(MsgLoopState* st, PcivMsg* msg) {
       HostCmdPiece(st, msg);
       break;
     case PCIV_MSG_TRANS_PORTS:
-      if (BodyAtLeast(msg, kTransPortsReadLen)) PcivOpenTransPorts(msg);
+      if (BodyAtLeast(msg, kTransPortsReadLen)) st->openPorts(msg);
       AckIfAsked(msg);
       break;
     case PCIV_MSG_INIT_PARA:

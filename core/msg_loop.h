@@ -11,11 +11,17 @@ inline constexpr uint32_t kCmdAssemblyBufLen = 256000;
 
 using MsgLoopDispatch = int32_t (*)(uint32_t code, uint32_t chan, uint32_t* pParam, uint8_t* pBody);
 using MsgLoopStart = int32_t (*)(DspInitPara* pInitPara);
+using MsgLoopOpenPorts = int32_t (*)(const PcivMsg* msg);
+using MsgLoopInitSender = int32_t (*)(const PcivTransSetup* setup);
 
 // What the message loop keeps between messages.
 struct MsgLoopState {
   MsgLoopDispatch dispatch = nullptr;  // the dispatcher (SendCmdToDsp once MsgLoopInit ran)
   MsgLoopStart start = nullptr;        // the system start (InitDsp without a data sink)
+  // Types 2 and 5 connect ports and start sender threads; tests and fuzzing put in
+  // their own (PcivOpenTransPorts and PCIV_Trans_InitSender once MsgLoopInit ran).
+  MsgLoopOpenPorts openPorts = nullptr;
+  MsgLoopInitSender initSender = nullptr;
   std::unique_ptr<uint8_t[]> cmdBuf;   // command assembly, kCmdAssemblyBufLen bytes
   uint32_t cmdCount = 0;
   uint32_t cmdCode = 0;                // code and channel of the bytes held
@@ -35,7 +41,8 @@ int32_t SendAckToMaster();
 // The thread "SlaveProPcivMsg".
 void* tskSlaveProcessPcivMsg(void*);
 
-// Allocates the loop's buffers and sets the dispatcher and the system start;
+// Allocates the loop's buffers and sets the dispatcher, the system start and the
+// type-2 and type-5 handlers;
 // false when memory is short.
 bool MsgLoopInit(MsgLoopState* st);
 // Back to the state of a loop that has read nothing: no bytes held, no parameter

@@ -33,16 +33,14 @@ int32_t PCIV_Trans_InitReceiver(const PcivTransSetup* setup, PcivTransReceiver**
 
 void PCIV_Trans_FreeReceiver(PcivTransReceiver* r) { delete r; }
 
-int32_t PCIV_Trans_GetWindow(PcivTransReceiver* r, uint8_t** pAddr, uint32_t* pLen) {
-  PcivMsg msg;
-  if (PCIV_ReadMsg(r->target, static_cast<int32_t>(r->noticePort), &msg) != 0) return -1;
+int32_t PcivWindowOfNotice(const PcivTransReceiver* r, const PcivMsg* msg, uint8_t** pAddr, uint32_t* pLen) {
   PcivWindow w{};
-  if (msg.head.MsgType != PCIV_MSG_WINDOW || msg.head.MsgLen < sizeof(w)) {
+  if (msg->head.MsgType != PCIV_MSG_WINDOW || msg->head.MsgLen < sizeof(w)) {
     printf("PCIV_Trans_GetWindow: chip %d sent type %u (%u bytes) on port %u, dropped\n", r->target,
-           msg.head.MsgType, msg.head.MsgLen, r->noticePort);
+           msg->head.MsgType, msg->head.MsgLen, r->noticePort);
     return -1;
   }
-  std::memcpy(&w, msg.body, sizeof(w));
+  std::memcpy(&w, msg->body, sizeof(w));
   if (w.start > w.end || w.end > r->ringLen) {
     printf("PCIV_Trans_GetWindow: chip %d window %u..%u outside its ring of %u, dropped\n", r->target, w.start,
            w.end, r->ringLen);
@@ -50,6 +48,15 @@ int32_t PCIV_Trans_GetWindow(PcivTransReceiver* r, uint8_t** pAddr, uint32_t* pL
   }
   *pAddr = r->ring + w.start;
   *pLen = w.end - w.start;
+  return 0;
+}
+
+int32_t PCIV_Trans_GetWindow(PcivTransReceiver* r, uint8_t** pAddr, uint32_t* pLen) {
+  PcivMsg msg;
+  if (PCIV_ReadMsg(r->target, static_cast<int32_t>(r->noticePort), &msg) != 0) return -1;
+  if (PcivWindowOfNotice(r, &msg, pAddr, pLen) != 0) return -1;
+  PcivWindow w{};
+  std::memcpy(&w, msg.body, sizeof(w));
   r->lastNoticeSeq = w.seq;
   return 0;
 }
@@ -63,10 +70,7 @@ int32_t PCIV_Trans_AckWindow(PcivTransReceiver* r, const uint8_t* addr, uint32_t
   return PCIV_SendMsg(r->target, static_cast<int32_t>(r->ackPort), &msg);
 }
 
-int32_t PciRecvData(PcivTransReceiver* r, uint8_t* dst, uint32_t dstCap, uint32_t* pLen) {
-  uint8_t* win = nullptr;
-  uint32_t len = 0;
-  while (PCIV_Trans_GetWindow(r, &win, &len) != 0) usleep(5000);
+uint32_t PcivCopyRecords(const uint8_t* win, uint32_t len, uint8_t* dst, uint32_t dstCap) {
   uint32_t off = 0, total = 0;
   while (off + sizeof(PcivStreamHead) <= len) {
     PcivStreamHead h;
@@ -90,6 +94,13 @@ int32_t PciRecvData(PcivTransReceiver* r, uint8_t* dst, uint32_t dstCap, uint32_
     total += h.dataLen;
     off += h.dataLen;
   }
-  *pLen = total;
+  return total;
+}
+
+int32_t PciRecvData(PcivTransReceiver* r, uint8_t* dst, uint32_t dstCap, uint32_t* pLen) {
+  uint8_t* win = nullptr;
+  uint32_t len = 0;
+  while (PCIV_Trans_GetWindow(r, &win, &len) != 0) usleep(5000);
+  *pLen = PcivCopyRecords(win, len, dst, dstCap);
   return PCIV_Trans_AckWindow(r, win, len);
 }

@@ -215,26 +215,35 @@ int32_t PciWriteRecord(PcivTransSender* s, const void* data, const PcivStreamHea
   return 0;
 }
 
+int64_t PcivSenderPlace(PcivTransSender* s, uint32_t n) {
+  // Ring room alone decides: the host may hold any number of windows.
+  std::lock_guard<OsalMutex> g(s->windowLock);
+  uint32_t r = s->readPos.load(), w = s->writePos;
+  const int64_t at = PcivRingPlace(s->ringLen, &r, &w, n);
+  if (at < 0) {
+    NoteRefusal(s, at, n, w, r);
+    return at;
+  }
+  s->readPos = r;
+  s->writePos = w;
+  return at;
+}
+
+void PcivSenderWritten(PcivTransSender* s, uint32_t pos, uint32_t n) {
+  std::lock_guard<OsalMutex> g(s->windowLock);
+  if (pos < s->writePos) s->wrapEnd = s->writePos;
+  s->writePos = pos + n;
+}
+
 // Called with the producer lock held.
 int32_t PCIV_Trans_SendData(PcivTransSender* s) {
   if (SendPendingNotice(s) != 0) return -1;
   uint32_t n = s->filled;
   if (n == 0) return 0;
   if (n > s->ringLen) printf("s32Size = %d, s32Length = %d\n", n, s->ringLen);
-  uint32_t pos = 0;
-  {
-    // Ring room alone decides: the host may hold any number of windows.
-    std::lock_guard<OsalMutex> g(s->windowLock);
-    uint32_t r = s->readPos.load(), w = s->writePos;
-    int64_t at = PcivRingPlace(s->ringLen, &r, &w, n);
-    if (at < 0) {
-      NoteRefusal(s, at, n, w, r);
-      return -1;
-    }
-    s->readPos = r;
-    s->writePos = w;
-    pos = static_cast<uint32_t>(at);
-  }
+  const int64_t at = PcivSenderPlace(s, n);
+  if (at < 0) return -1;
+  const uint32_t pos = static_cast<uint32_t>(at);
   PCIV_DMA_BLOCK_S blk{s->localPhys, s->ringPhys + pos, n};
   PCIV_DMA_TASK_S task{1, HI_FALSE, &blk};
   HI_S32 r;
@@ -247,11 +256,7 @@ int32_t PCIV_Trans_SendData(PcivTransSender* s) {
     BumpShared(g_TaskStatus[kTaskBlockLink].pos[kLinkDmaFailures]);
     return -1;
   }
-  {
-    std::lock_guard<OsalMutex> g(s->windowLock);
-    if (pos < s->writePos) s->wrapEnd = s->writePos;
-    s->writePos = pos + n;
-  }
+  PcivSenderWritten(s, pos, n);
   PcivWindow win{pos, pos + n, s->nextSeq++};
   s->filled = 0;
   BumpShared(g_TaskStatus[kTaskBlockLink].pos[kLinkFlushes]);
@@ -267,6 +272,30 @@ int32_t PCIV_Trans_SendData(PcivTransSender* s) {
   return 0;
 }
 
+void PcivTakeAck(PcivTransSender* s, const PcivMsg* msg) {
+  if (msg->head.MsgLen < sizeof(PcivWindow)) {
+    printf("PCIVSender: acknowledgement of %u bytes on port %u dropped\n", msg->head.MsgLen, s->ackPort);
+    return;
+  }
+  PcivWindow ack;
+  std::memcpy(&ack, msg->body, sizeof(ack));
+  if (ack.seq != s->lastAckSeq && ack.seq != s->lastAckSeq + 1)
+    printf("%d,%d, start:%d,end:%d \n", ack.seq, s->lastAckSeq, ack.start, ack.end);
+  // Each acknowledgement frees the ring up to its end, so one may stand for a batch
+  // of windows; an end outside what was written would let the next flush overwrite
+  // data the host has not read.
+  std::lock_guard<OsalMutex> g(s->windowLock);
+  const uint32_t r = s->readPos.load();
+  if (!PcivAckInSpan(r, s->writePos, s->wrapEnd, ack.end)) {
+    printf("PCIVSender: acknowledgement end %u of send type %u lies outside the written span (read %u, write "
+           "%u), ignored\n",
+           ack.end, s->sendType, r, s->writePos);
+    return;
+  }
+  s->lastAckSeq = ack.seq;
+  s->readPos = ack.end;
+}
+
 void* tskPcivTransAck(void* arg) {
   auto* s = static_cast<PcivTransSender*>(arg);
   SetThreadName("PCIVSender", 0);
@@ -276,27 +305,7 @@ void* tskPcivTransAck(void* arg) {
       usleep(10 * 1000);
       continue;
     }
-    if (msg->head.MsgLen < sizeof(PcivWindow)) {
-      printf("PCIVSender: acknowledgement of %u bytes on port %u dropped\n", msg->head.MsgLen, s->ackPort);
-      continue;
-    }
-    PcivWindow ack;
-    std::memcpy(&ack, msg->body, sizeof(ack));
-    if (ack.seq != s->lastAckSeq && ack.seq != s->lastAckSeq + 1)
-      printf("%d,%d, start:%d,end:%d \n", ack.seq, s->lastAckSeq, ack.start, ack.end);
-    // Each acknowledgement frees the ring up to its end, so one may stand for a batch
-    // of windows; an end outside what was written would let the next flush overwrite
-    // data the host has not read.
-    std::lock_guard<OsalMutex> g(s->windowLock);
-    const uint32_t r = s->readPos.load();
-    if (!PcivAckInSpan(r, s->writePos, s->wrapEnd, ack.end)) {
-      printf("PCIVSender: acknowledgement end %u of send type %u lies outside the written span (read %u, write "
-             "%u), ignored\n",
-             ack.end, s->sendType, r, s->writePos);
-      continue;
-    }
-    s->lastAckSeq = ack.seq;
-    s->readPos = ack.end;
+    PcivTakeAck(s, msg.get());
   }
   s->threadDone = true;
   return nullptr;

@@ -62,6 +62,14 @@ int32_t PciWriteRecord(PcivTransSender* sender, const void* data, const PcivStre
 // has no room, the DMA fails or a notice cannot be sent.
 int32_t PCIV_Trans_SendData(PcivTransSender* sender);
 
+// Where the next window of n bytes goes in the sender's ring (an empty ring starts
+// over at 0), or a refusal of PcivRingPlace (with a line) when there is no room.
+int64_t PcivSenderPlace(PcivTransSender* s, uint32_t n);
+// Notes the window of n bytes at `pos` as written (and the wrap, when it went back).
+void PcivSenderWritten(PcivTransSender* s, uint32_t pos, uint32_t n);
+// One message read from the sender's acknowledgement port: frees the ring up to the
+// acknowledged end when that lies within what was written.
+void PcivTakeAck(PcivTransSender* s, const PcivMsg* msg);
 // The acknowledgement thread "PCIVSender" of one sender.
 void* tskPcivTransAck(void* sender);
 // The tick thread "dspPcivTick": asks every set-up channel for a flush each 10 ms.

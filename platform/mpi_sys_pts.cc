@@ -6,11 +6,12 @@
 #include "platform/mpi_sys_calls.h"
 
 namespace {
-// PTS = monotonic clock + offset; InitPtsBase moves the offset.
-std::atomic<int64_t> g_ptsOffsetUs{0};
+// PTS = monotonic clock + offset; InitPtsBase moves the offset. The PTS is a 64-bit
+// counter: any base the host gives is taken, and the sums wrap as the counter does.
+std::atomic<uint64_t> g_ptsOffsetUs{0};
 
 HI_S32 SetBase(HI_U64 u64PtsBase) {
-  g_ptsOffsetUs = static_cast<int64_t>(u64PtsBase) - static_cast<int64_t>(plat::MonotonicUs());
+  g_ptsOffsetUs = static_cast<uint64_t>(u64PtsBase) - static_cast<uint64_t>(plat::MonotonicUs());
   return HI_SUCCESS;
 }
 }  // namespace
@@ -28,6 +29,6 @@ HI_S32 HI_MPI_SYS_SyncPts(HI_U64 u64PtsBase) {
 HI_S32 HI_MPI_SYS_GetCurPts(HI_U64* pu64CurPts) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_SYS_GetCurPts")) return r;
   if (!pu64CurPts) return HI_ERR_SYS_NULL_PTR;
-  *pu64CurPts = static_cast<HI_U64>(static_cast<int64_t>(plat::MonotonicUs()) + g_ptsOffsetUs.load());
+  *pu64CurPts = static_cast<HI_U64>(static_cast<uint64_t>(plat::MonotonicUs()) + g_ptsOffsetUs.load());
   return HI_SUCCESS;
 }

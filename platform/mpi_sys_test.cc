@@ -138,6 +138,17 @@ TEST_F(MpiSysTest, InjectedFailuresAreReturnedAndLogged) {
   EXPECT_EQ(log.back(), "HI_MPI_SYS_SyncPts(5)");
 }
 
+// The host may send any 64-bit base (a link message of type 17): the clock runs on
+// from it, wrapping as the counter does.
+TEST_F(MpiSysTest, PtsRunsOnFromAnyBase) {
+  for (HI_U64 base : {HI_U64{0}, HI_U64{1234567}, HI_U64{1} << 63, ~HI_U64{0} - 5, ~HI_U64{0}}) {
+    ASSERT_EQ(HI_MPI_SYS_InitPtsBase(base), HI_SUCCESS);
+    HI_U64 pts = 0;
+    ASSERT_EQ(HI_MPI_SYS_GetCurPts(&pts), HI_SUCCESS);
+    EXPECT_LT(pts - base, HI_U64{1000000}) << base;
+  }
+}
+
 TEST_F(MpiSysTest, MediaMemoryComesFromItsZoneInsideThePhysicalFile) {
   plat::MmzSetZone("ddr1", 1u << 20);
   HI_U32 phys = 0;

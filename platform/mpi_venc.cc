@@ -67,8 +67,9 @@ struct VencState {
   std::shared_ptr<Chn> chns[VENC_MAX_GRP_NUM];  // shared with an encode in progress
 };
 
+// Never destroyed: feeder threads may still run while the process exits.
 VencState& State() {
-  static VencState s;
+  static VencState& s = *new VencState;
   return s;
 }
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -351,6 +353,26 @@ TEST_F(VencTest, GroupMadeAgainWhileItsFeederWaitsHasOneFeeder) {
   ASSERT_EQ(HI_MPI_VENC_StopRecvPic(3), HI_SUCCESS);
   for (int i = 0; i < 100 && Feeders() > 0; ++i) usleep(10000);
   EXPECT_EQ(Feeders(), 0);
+}
+
+void LingerAtExit() { usleep(100000); }
+
+// A feeder still running while the process exits reads the channel table: it must
+// still be there after the destructors of the statics (the handler below, registered
+// before the table exists, runs after them and gives the feeder time to look).
+TEST(VencExitTest, FeederRunningAtExitFindsItsState) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit(LingerAtExit);
+        VENC_CHN_ATTR_S a = Attr(352, 288, 10);
+        HI_MPI_VENC_CreateGroup(3);
+        HI_MPI_VENC_CreateChn(3, &a);
+        HI_MPI_VENC_RegisterChn(3, 3);
+        HI_MPI_VENC_StartRecvPic(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

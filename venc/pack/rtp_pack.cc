@@ -14,6 +14,7 @@ enum StreamIdx : uint32_t { kVideo = 0, kAudio = 1, kPriv = 2 };
 
 constexpr uint32_t kPrivHeadSize = 12;
 constexpr uint32_t kMinMaxPacket = 64;  // room for information packet 1
+constexpr uint32_t kMaxMaxPacket = 8192;
 constexpr uint8_t kFuA = 28;
 constexpr uint8_t kHevcFu = 49;
 
@@ -336,7 +337,9 @@ bool SkipToScan(const uint8_t*& p, uint32_t& n) {
 }  // namespace
 
 uint32_t RtpNormalizeMaxPacket(uint32_t v) {
-  if (v % 4 == 0) return v >= kMinMaxPacket ? v : kRtpMaxPacketFallback;
+  // Either rule keeps at most 8,192 bytes: a larger packet would not fit the 16-bit
+  // length of the pool's packet prefix for long, nor any buffer the paths give.
+  if (v % 4 == 0) return v >= kMinMaxPacket && v <= kMaxMaxPacket ? v : kRtpMaxPacketFallback;
   const uint32_t down = v & ~3u;
   if ((down < 1020 || down > 8184) && down != 8188) return kRtpMaxPacketFallback;
   return down + 4;

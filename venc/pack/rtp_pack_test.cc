@@ -90,6 +90,9 @@ TEST(RtpPack, MaxPacketRule) {
   EXPECT_EQ(RtpNormalizeMaxPacket(1017), 5120u);
   EXPECT_EQ(RtpNormalizeMaxPacket(8189), 8192u);
   EXPECT_EQ(RtpNormalizeMaxPacket(8), 5120u);  // no room for any payload
+  EXPECT_EQ(RtpNormalizeMaxPacket(8192), 8192u);
+  EXPECT_EQ(RtpNormalizeMaxPacket(8196), 5120u);  // multiples of 4 are bounded as the others
+  EXPECT_EQ(RtpNormalizeMaxPacket(0xFFFFFFFCu), 5120u);
   uint32_t size;
   EXPECT_EQ(RTPPACK_GetMemSize(&size), kPackOk);
   EXPECT_EQ(size, 176u);
