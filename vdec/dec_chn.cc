@@ -123,7 +123,7 @@ int32_t CreateDecChn(vDecParam* p) {
     return r;
   }
   const HI_S32 vdecChn = static_cast<HI_S32>(chn);
-  char zoneBuf[8];
+  char zoneBuf[16];  // "vdec" and any int
   const char* zone = ZoneFor(p, chn, zoneBuf, sizeof(zoneBuf));
   std::lock_guard<OsalMutex> chnLock(g_VdecChnLock[chn]);
   std::lock_guard<OsalMutex> all(g_VdecLock);
