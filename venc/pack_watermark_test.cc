@@ -90,7 +90,7 @@ bool Contains(const Buf& hay, const Buf& needle) {
 
 class WaterMark : public packsvc::PackSvcTest {
  protected:
-  void Setup(uint32_t packetType, uint32_t sendMask, bool on) {
+  void UseChannel(uint32_t packetType, uint32_t sendMask, bool on) {
     Start(0, packetType);
     LocalRecord(0, kStreamVideo);
     RecPool(0);
@@ -122,7 +122,7 @@ class WaterMarkPs : public WaterMark, public testing::WithParamInterface<PsCase>
 // frame that is due, and no other frame carries one.
 TEST_P(WaterMarkPs, FrameEndsWithTheBlockWhenDue) {
   const PsCase& c = GetParam();
-  Setup(0x41, c.mask, c.on);
+  UseChannel(0x41, c.mask, c.on);
   TestFrame frames[3] = {Frame(false, 40000), Frame(true, 80000), Frame(false, 120000)};
   for (TestFrame& f : frames) StreamPack(0, f.Stream(), 1);
   const Buf pool = Bytes(*net_);
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Masks, WaterMarkPs,
 // RTP: the block goes as one private packet (payload type 112) right behind the
 // last packet of the key frame, with the frame's timestamp.
 TEST_F(WaterMark, RtpKeyFrameIsFollowedByThePrivateBlock) {
-  Setup(0x04, 1, true);
+  UseChannel(0x04, 1, true);
   TestFrame frames[2] = {Frame(true, 80000), Frame(false, 120000)};
   before_ = PackedNow();
   for (TestFrame& f : frames) StreamPack(0, f.Stream(), 1);
