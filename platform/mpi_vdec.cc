@@ -66,6 +66,33 @@ Chn* Find(VDEC_CHN chn, HI_S32* err) {
   return &Chans()[chn];
 }
 
+// A created channel under its lock, or why not: a bad channel number, a null argument
+// (argOk false) or a channel not created, checked in that order.
+struct LockedChn {
+  Chn* c = nullptr;
+  std::unique_lock<OsalMutex> lock;
+  HI_S32 err = HI_SUCCESS;
+};
+
+LockedChn LockCreated(VDEC_CHN chn, bool argOk = true) {
+  LockedChn l;
+  Chn* c = Find(chn, &l.err);
+  if (!c) return l;
+  if (!argOk) {
+    l.err = HI_ERR_VDEC_NULL_PTR;
+    return l;
+  }
+  l.lock = std::unique_lock<OsalMutex>(c->lock);
+  if (!c->created) {
+    l.err = HI_ERR_VDEC_UNEXIST;
+    l.lock.unlock();
+    return l;
+  }
+  l.err = HI_SUCCESS;
+  l.c = c;
+  return l;
+}
+
 AVCodecID CodecOf(HI_U32 enType) {
   switch (enType) {
     case 96: return AV_CODEC_ID_H264;
@@ -215,11 +242,9 @@ HI_S32 HI_MPI_VDEC_CreateChn(VDEC_CHN chn, const VDEC_CHN_ATTR_S* a) {
 
 HI_S32 HI_MPI_VDEC_DestroyChn(VDEC_CHN chn) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VDEC_DestroyChn", "chn=%d", chn)) return r;
-  HI_S32 err = 0;
-  Chn* c = Find(chn, &err);
-  if (!c) return err;
-  std::lock_guard<OsalMutex> g(c->lock);
-  if (!c->created) return HI_ERR_VDEC_UNEXIST;
+  LockedChn l = LockCreated(chn);
+  if (l.err != HI_SUCCESS) return l.err;
+  Chn* c = l.c;
   DropQueue(c);
   CloseCodec(c);
   plat::MmzFree(c->bufPhys);
@@ -229,46 +254,35 @@ HI_S32 HI_MPI_VDEC_DestroyChn(VDEC_CHN chn) {
 }
 
 HI_S32 HI_MPI_VDEC_GetChnAttr(VDEC_CHN chn, VDEC_CHN_ATTR_S* a) {
-  HI_S32 err = 0;
-  Chn* c = Find(chn, &err);
-  if (!c) return err;
-  if (!a) return HI_ERR_VDEC_NULL_PTR;
-  std::lock_guard<OsalMutex> g(c->lock);
-  if (!c->created) return HI_ERR_VDEC_UNEXIST;
+  LockedChn l = LockCreated(chn, a != nullptr);
+  if (l.err != HI_SUCCESS) return l.err;
+  Chn* c = l.c;
   *a = c->attr;
   return HI_SUCCESS;
 }
 
 HI_S32 HI_MPI_VDEC_GetPrtclParam(VDEC_CHN chn, VDEC_PRTCL_PARAM_S* p) {
-  HI_S32 err = 0;
-  Chn* c = Find(chn, &err);
-  if (!c) return err;
-  if (!p) return HI_ERR_VDEC_NULL_PTR;
-  std::lock_guard<OsalMutex> g(c->lock);
-  if (!c->created) return HI_ERR_VDEC_UNEXIST;
+  LockedChn l = LockCreated(chn, p != nullptr);
+  if (l.err != HI_SUCCESS) return l.err;
+  Chn* c = l.c;
   *p = c->prtcl;
   return HI_SUCCESS;
 }
 
 HI_S32 HI_MPI_VDEC_SetPrtclParam(VDEC_CHN chn, const VDEC_PRTCL_PARAM_S* p) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VDEC_SetPrtclParam", "chn=%d", chn)) return r;
-  HI_S32 err = 0;
-  Chn* c = Find(chn, &err);
-  if (!c) return err;
-  if (!p) return HI_ERR_VDEC_NULL_PTR;
-  std::lock_guard<OsalMutex> g(c->lock);
-  if (!c->created) return HI_ERR_VDEC_UNEXIST;
+  LockedChn l = LockCreated(chn, p != nullptr);
+  if (l.err != HI_SUCCESS) return l.err;
+  Chn* c = l.c;
   if (p->au32Param[kVdecPrtclDisplayFrames] == 0) return HI_ERR_VDEC_ILLEGAL_PARAM;
   c->prtcl = *p;
   return HI_SUCCESS;
 }
 
 static HI_S32 SetReceiving(VDEC_CHN chn, bool on) {
-  HI_S32 err = 0;
-  Chn* c = Find(chn, &err);
-  if (!c) return err;
-  std::lock_guard<OsalMutex> g(c->lock);
-  if (!c->created) return HI_ERR_VDEC_UNEXIST;
+  LockedChn l = LockCreated(chn);
+  if (l.err != HI_SUCCESS) return l.err;
+  Chn* c = l.c;
   c->receiving = on;
   return HI_SUCCESS;
 }
@@ -284,12 +298,9 @@ HI_S32 HI_MPI_VDEC_StopRecvStream(VDEC_CHN chn) {
 }
 
 HI_S32 HI_MPI_VDEC_Query(VDEC_CHN chn, VDEC_CHN_STAT_S* s) {
-  HI_S32 err = 0;
-  Chn* c = Find(chn, &err);
-  if (!c) return err;
-  if (!s) return HI_ERR_VDEC_NULL_PTR;
-  std::lock_guard<OsalMutex> g(c->lock);
-  if (!c->created) return HI_ERR_VDEC_UNEXIST;
+  LockedChn l = LockCreated(chn, s != nullptr);
+  if (l.err != HI_SUCCESS) return l.err;
+  Chn* c = l.c;
   *s = {0, 0, static_cast<HI_U32>(c->queue.size()), c->receiving ? HI_TRUE : HI_FALSE, c->recvFrames,
         c->decodedFrames};
   return HI_SUCCESS;
@@ -297,11 +308,9 @@ HI_S32 HI_MPI_VDEC_Query(VDEC_CHN chn, VDEC_CHN_STAT_S* s) {
 
 HI_S32 HI_MPI_VDEC_ResetChn(VDEC_CHN chn) {
   if (HI_S32 r = plat::MpiEnter("HI_MPI_VDEC_ResetChn", "chn=%d", chn)) return r;
-  HI_S32 err = 0;
-  Chn* c = Find(chn, &err);
-  if (!c) return err;
-  std::lock_guard<OsalMutex> g(c->lock);
-  if (!c->created) return HI_ERR_VDEC_UNEXIST;
+  LockedChn l = LockCreated(chn);
+  if (l.err != HI_SUCCESS) return l.err;
+  Chn* c = l.c;
   if (c->receiving) return HI_ERR_VDEC_NOT_PERM;  // stop receiving first
   DropQueue(c);
   avcodec_flush_buffers(c->ctx);
@@ -309,12 +318,9 @@ HI_S32 HI_MPI_VDEC_ResetChn(VDEC_CHN chn) {
 }
 
 HI_S32 HI_MPI_VDEC_SendStream(VDEC_CHN chn, const VDEC_STREAM_S* s, HI_S32 /*s32MilliSec*/) {
-  HI_S32 err = 0;
-  Chn* c = Find(chn, &err);
-  if (!c) return err;
-  if (!s || (!s->pu8Addr && s->u32Len)) return HI_ERR_VDEC_NULL_PTR;
-  std::lock_guard<OsalMutex> g(c->lock);
-  if (!c->created) return HI_ERR_VDEC_UNEXIST;
+  LockedChn l = LockCreated(chn, s && (s->pu8Addr || !s->u32Len));
+  if (l.err != HI_SUCCESS) return l.err;
+  Chn* c = l.c;
   if (!c->receiving) return HI_ERR_VDEC_NOT_PERM;
   // Each unit decodes before the send returns, so the buffer only has to hold it.
   if (s->u32Len > c->attr.u32BufSize) return HI_ERR_VDEC_BUF_FULL;
@@ -334,12 +340,9 @@ HI_S32 HI_MPI_VDEC_SendStream(VDEC_CHN chn, const VDEC_STREAM_S* s, HI_S32 /*s32
 }
 
 HI_S32 HI_MPI_VDEC_GetImage(VDEC_CHN chn, VIDEO_FRAME_INFO_S* f, HI_S32 ms) {
-  HI_S32 err = 0;
-  Chn* c = Find(chn, &err);
-  if (!c) return err;
-  if (!f) return HI_ERR_VDEC_NULL_PTR;
-  std::lock_guard<OsalMutex> g(c->lock);
-  if (!c->created) return HI_ERR_VDEC_UNEXIST;
+  LockedChn l = LockCreated(chn, f != nullptr);
+  if (l.err != HI_SUCCESS) return l.err;
+  Chn* c = l.c;
   timespec until{};
   if (ms > 0) OsalDeadline(ms, &until);
   while (c->queue.empty() && c->created) {
@@ -355,12 +358,9 @@ HI_S32 HI_MPI_VDEC_GetImage(VDEC_CHN chn, VIDEO_FRAME_INFO_S* f, HI_S32 ms) {
 }
 
 HI_S32 HI_MPI_VDEC_ReleaseImage(VDEC_CHN chn, const VIDEO_FRAME_INFO_S* f) {
-  HI_S32 err = 0;
-  Chn* c = Find(chn, &err);
-  if (!c) return err;
-  if (!f) return HI_ERR_VDEC_NULL_PTR;
-  std::lock_guard<OsalMutex> g(c->lock);
-  if (!c->created) return HI_ERR_VDEC_UNEXIST;
+  LockedChn l = LockCreated(chn, f != nullptr);
+  if (l.err != HI_SUCCESS) return l.err;
+  Chn* c = l.c;
   if (f->u32PoolId >= plat::FramePool::kMaxBufs || c->pool.Refs(static_cast<int32_t>(f->u32PoolId)) == 0)
     return HI_ERR_VDEC_ILLEGAL_PARAM;
   c->pool.Put(static_cast<int32_t>(f->u32PoolId));
