@@ -8,26 +8,14 @@
 #include <vector>
 
 #include "platform/mpi_venc.h"
+#include "bench/bench_picture.h"
 #include "platform/pic_draw.h"
 #include "platform/venc_h264.h"
 
 namespace {
 
-struct Picture {
-  std::vector<uint8_t> bytes;
-  VIDEO_FRAME_S frame{};
-  Picture(uint32_t w, uint32_t h) : bytes(w * h * 3 / 2) {
-    frame.u32Width = w;
-    frame.u32Height = h;
-    frame.enPixelFormat = PIXEL_FORMAT_YUV_SEMIPLANAR_420;
-    frame.u32Stride[0] = frame.u32Stride[1] = w;
-    frame.pVirAddr[0] = bytes.data();
-    frame.pVirAddr[1] = bytes.data() + static_cast<size_t>(w) * h;
-  }
-};
-
 void BM_DrawCameraBand(benchmark::State& state) {
-  Picture p(1280, 720);
+  BenchPicture p(1280, 720);
   plat::DrawPattern(p.frame, 0, 0, true);
   uint32_t no = 1;
   for (auto _ : state) plat::DrawPattern(p.frame, 0, no++, false);
@@ -35,7 +23,7 @@ void BM_DrawCameraBand(benchmark::State& state) {
 BENCHMARK(BM_DrawCameraBand);
 
 void BM_Scale720pToCif(benchmark::State& state) {
-  Picture src(1280, 720), dst(352, 288);
+  BenchPicture src(1280, 720), dst(352, 288);
   plat::DrawPattern(src.frame, 0, 0, true);
   for (auto _ : state) {
     plat::ScalePicture(src.frame, {0, 0, 1280, 720}, dst.frame);
@@ -45,7 +33,7 @@ void BM_Scale720pToCif(benchmark::State& state) {
 BENCHMARK(BM_Scale720pToCif);
 
 void BM_Encode720p(benchmark::State& state) {
-  Picture src(1280, 720);
+  BenchPicture src(1280, 720);
   VENC_CHN_ATTR_S a{};
   a.enType = kVencPayloadH264;
   a.stAttrH264e = {1280, 720, 1280, 720, 2457600, 2, 1, 0, 1, 0, 1};

@@ -17,25 +17,13 @@ extern "C" {
 
 #include "platform/mpi_tde.h"
 #include "platform/physmem.h"
+#include "bench/bench_picture.h"
 #include "platform/pic_draw.h"
 #include "platform/vo_compose.h"
 
 namespace {
 
 constexpr uint32_t kCamW = 1280, kCamH = 720, kWinW = 480, kWinH = 270;
-
-struct Picture {
-  std::vector<uint8_t> bytes;
-  VIDEO_FRAME_S frame{};
-  Picture(uint32_t w, uint32_t h) : bytes(w * h * 3 / 2) {
-    frame.u32Width = w;
-    frame.u32Height = h;
-    frame.enPixelFormat = PIXEL_FORMAT_YUV_SEMIPLANAR_420;
-    frame.u32Stride[0] = frame.u32Stride[1] = w;
-    frame.pVirAddr[0] = bytes.data();
-    frame.pVirAddr[1] = bytes.data() + static_cast<size_t>(w) * h;
-  }
-};
 
 VIDEO_FRAME_S Window(const VIDEO_FRAME_S& s, uint32_t k) {
   VIDEO_FRAME_S f = s;
@@ -48,7 +36,7 @@ VIDEO_FRAME_S Window(const VIDEO_FRAME_S& s, uint32_t k) {
 }
 
 void BM_ComposeScreen16WindowsMenuCursor(benchmark::State& state) {
-  Picture cam(kCamW, kCamH), screen(1920, 1080);
+  BenchPicture cam(kCamW, kCamH), screen(1920, 1080);
   plat::DrawPattern(cam.frame, 0, 0, true);
   std::vector<uint16_t> menu(1920 * 1080, 0x8000), cursor(32 * 32, 0x7FFF);
   for (uint32_t y = 100; y < 600; ++y)
@@ -68,7 +56,7 @@ void BM_ComposeScreen16WindowsMenuCursor(benchmark::State& state) {
 BENCHMARK(BM_ComposeScreen16WindowsMenuCursor)->Unit(benchmark::kMillisecond);
 
 void BM_SwscaleSame16Pictures(benchmark::State& state) {
-  Picture cam(kCamW, kCamH), screen(1920, 1080);
+  BenchPicture cam(kCamW, kCamH), screen(1920, 1080);
   plat::DrawPattern(cam.frame, 0, 0, true);
   SwsContext* sws = sws_getContext(kCamW, kCamH, AV_PIX_FMT_NV12, kWinW, kWinH, AV_PIX_FMT_NV12, SWS_POINT, nullptr,
                                    nullptr, nullptr);
