@@ -37,5 +37,17 @@ class PhysRunFixture : public ::testing::Test {
     if (std::system(cmd.c_str()) != 0) {
     }
   }
+  // VB with one common pool of `cnt` blocks of `blkSize` bytes, then SYS.
+  void InitVbAndSys(uint32_t maxPools, uint32_t blkSize, uint32_t cnt) {
+    VB_CONF_S vb{};
+    vb.u32MaxPoolCnt = maxPools;
+    vb.astCommPool[0].u32BlkSize = blkSize;
+    vb.astCommPool[0].u32BlkCnt = cnt;
+    MPP_SYS_CONF_S sys{64};
+    ASSERT_EQ(HI_MPI_VB_SetConf(&vb), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_VB_Init(), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_SYS_SetConf(&sys), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_SYS_Init(), HI_SUCCESS);
+  }
   std::string run_;
 };

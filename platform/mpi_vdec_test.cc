@@ -183,15 +183,7 @@ TEST_F(VdecTest, RefusalsLeaveTheChannelUsable) {
 namespace {
 
 TEST_F(VdecTest, BoundGroupGetsEachPicture) {
-  VB_CONF_S vb{};
-  vb.u32MaxPoolCnt = 16;
-  vb.astCommPool[0].u32BlkSize = kW * kH * 2;
-  vb.astCommPool[0].u32BlkCnt = 4;
-  MPP_SYS_CONF_S sys{64};
-  ASSERT_EQ(HI_MPI_VB_SetConf(&vb), HI_SUCCESS);
-  ASSERT_EQ(HI_MPI_VB_Init(), HI_SUCCESS);
-  ASSERT_EQ(HI_MPI_SYS_SetConf(&sys), HI_SUCCESS);
-  ASSERT_EQ(HI_MPI_SYS_Init(), HI_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(InitVbAndSys(16, kW * kH * 2, 4));
   VPSS_GRP_ATTR_S ga{kW, kH, PIXEL_FORMAT_YUV_SEMIPLANAR_420, HI_FALSE, HI_FALSE, HI_FALSE, HI_FALSE, HI_FALSE, 1};
   ASSERT_EQ(HI_MPI_VPSS_CreateGrp(7, &ga), HI_SUCCESS);
   ASSERT_EQ(HI_MPI_VPSS_EnableChn(7, 1), HI_SUCCESS);

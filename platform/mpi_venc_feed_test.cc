@@ -22,15 +22,7 @@ class VencFeed : public PhysRunFixture {
     PhysRunFixture::SetUp();
     plat::VpssReset();
     plat::VencResetAll();
-    VB_CONF_S vb{};
-    vb.u32MaxPoolCnt = 128;
-    vb.astCommPool[0].u32BlkSize = kW * kH * 2;
-    vb.astCommPool[0].u32BlkCnt = 8;
-    MPP_SYS_CONF_S sys{64};
-    ASSERT_EQ(HI_MPI_VB_SetConf(&vb), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_VB_Init(), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_SYS_SetConf(&sys), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_SYS_Init(), HI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(InitVbAndSys(128, kW * kH * 2, 8));
     VPSS_GRP_ATTR_S a{kW, kH, PIXEL_FORMAT_YUV_SEMIPLANAR_420, HI_FALSE, HI_FALSE, HI_TRUE, HI_TRUE, HI_TRUE, 0};
     ASSERT_EQ(HI_MPI_VPSS_CreateGrp(kVpssGrp, &a), HI_SUCCESS);
     ASSERT_EQ(HI_MPI_VPSS_EnableChn(kVpssGrp, kVpssPort), HI_SUCCESS);

@@ -114,15 +114,7 @@ TEST_F(ViCaptureTest, NoFramesExistFromAStallOrWhileDisabled) {
 }
 
 TEST_F(ViCaptureTest, VpssPortHandsOutEveryInputPictureScaled) {
-  VB_CONF_S vb{};
-  vb.u32MaxPoolCnt = 16;
-  vb.astCommPool[0].u32BlkSize = kW * kH * 2;
-  vb.astCommPool[0].u32BlkCnt = 4;
-  MPP_SYS_CONF_S sys{64};
-  ASSERT_EQ(HI_MPI_VB_SetConf(&vb), HI_SUCCESS);
-  ASSERT_EQ(HI_MPI_VB_Init(), HI_SUCCESS);
-  ASSERT_EQ(HI_MPI_SYS_SetConf(&sys), HI_SUCCESS);
-  ASSERT_EQ(HI_MPI_SYS_Init(), HI_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(InitVbAndSys(16, kW * kH * 2, 4));
   VPSS_GRP_ATTR_S ga{kW, kH, PIXEL_FORMAT_YUV_SEMIPLANAR_420, 0, 0, 0, 0, 0, 1};
   ASSERT_EQ(HI_MPI_VPSS_CreateGrp(3, &ga), HI_SUCCESS);
   VPSS_CHN_MODE_S m{VPSS_CHN_MODE_USER, 176, 144, 0, PIXEL_FORMAT_YUV_SEMIPLANAR_420};
