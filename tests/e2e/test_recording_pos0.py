@@ -144,8 +144,11 @@ class PoolRecording(unittest.TestCase):
                 _, rec = self.read("chan%d_rec" % c)
                 e, net = self.read("chan%d_net" % c)
                 # Nobody reads the record pool during the run and the net pool was
-                # not lapped: both hold the whole main stream.
-                self.assertEqual(net, rec)
+                # not lapped: both hold the whole main stream. The chip writes each
+                # packet to the record pool first, so a stop between the two writes
+                # leaves the net pool one packet short.
+                self.assertEqual(net, rec[:len(net)])
+                self.assertLess(len(rec) - len(net), 65536)
                 self.assertEqual(e["frames"], self.streams["chan%d_rec" % c]["frames"])
                 e, sub = self.read("chan%d_subnet" % c)
                 self.assertEqual(e["format"], "ps")
